@@ -1,0 +1,37 @@
+#!/bin/sh
+# Installs what building, testing and playing Kestrion need, when it is
+# missing.  Debian and Ubuntu only; elsewhere it names the packages and stops.
+set -e
+
+PACKAGES="cmake g++ make pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth sox"
+
+missing=""
+if command -v dpkg-query >/dev/null 2>&1; then
+    for p in $PACKAGES; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $p"
+        fi
+    done
+else
+    echo "Kestrion needs: a C++20 compiler, CMake 3.25 or newer, pkg-config, SDL2 (development files),"
+    echo "GoogleTest, Google Benchmark; for the window tests Xvfb, for the sound checks sox."
+    echo "Install them with your system's package manager, then run make again."
+    exit 1
+fi
+
+[ -z "$missing" ] && exit 0
+
+if ! command -v apt-get >/dev/null 2>&1; then
+    echo "Missing packages:$missing"
+    echo "Install them with your system's package manager, then run make again."
+    exit 1
+fi
+
+SUDO=""
+if [ "$(id -u)" != "0" ]; then
+    SUDO="sudo"
+fi
+echo "Installing:$missing"
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing

@@ -1,0 +1,77 @@
+// The face of the PC that the program sees: BIOS and DOS services, I/O ports,
+// video memory, interrupt vectors, the far heap and the console.  Written to
+// read like the runtime of a DOS C compiler, so the program's code reads like
+// the machine it drives.  Every call here is a "PC call": the model charges it
+// a fixed cost of machine time and delivers pending hardware interrupts at it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using isr = void (*)();
+
+union REGS {
+    struct {
+        uint16_t ax, bx, cx, dx, si, di, cflag, flags;
+    } x;
+    struct {
+        uint8_t al, ah, bl, bh, cl, ch, dl, dh;
+    } h;
+};
+
+// Segment registers.  A service that takes or returns a buffer (ES:DX, ES:DI,
+// DS:SI ...) uses `buf` as a host pointer in the place of the register pair;
+// the vector services of int 21h (AH = 25h, 35h) pass the handler in `vec`.
+struct SREGS {
+    uint16_t es, cs, ss, ds;
+    void* buf;
+    isr vec;
+};
+
+int int86(int intno, REGS* in, REGS* out);
+int int86x(int intno, REGS* in, REGS* out, SREGS* s);
+
+uint8_t inportb(uint16_t port);
+void outportb(uint16_t port, uint8_t value);
+
+isr getvect(int intno);
+void setvect(int intno, isr handler);
+
+void disable();  // cli
+void enable();   // sti
+
+// CPU byte access to a segment.  In mode 12h a write to A000h lands in the
+// planes that the sequencer's map mask selects; a read returns plane 0.
+void pokeb(uint16_t seg, uint16_t off, uint8_t value);
+uint8_t peekb(uint16_t seg, uint16_t off);
+// Linear windows: A000h in mode 13h (64000 bytes), B800h and B000h text pages
+// (4000 bytes each).  Null for any other segment.  Writing through the pointer
+// is a CPU write like pokeb, but costs no machine time.
+uint8_t* video_memory(uint16_t segment);
+
+// The conventional-memory budget.  Every buffer the program allocates from
+// the DOS heap comes from here.
+void* farmalloc(uint32_t bytes);
+void* farcalloc(uint32_t count, uint32_t size);
+void farfree(void* block);
+uint32_t farcoreleft();
+uint16_t coreleft();
+
+// DOS console input: character waiting (int 21h AH = 0Bh) and read without
+// echo (AH = 07h).
+int kbhit();
+int getch();
+
+// DOS standard output.  Appears on the text screen (teletype at the cursor,
+// with the current attribute) while mode 03h is up, and is copied to the
+// host's standard output.
+int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int dos_puts(const char* text);  // no newline added
+int dos_putchar(int c);
+void dos_fflush();
+void textattr(uint8_t attribute);  // attribute of later console output
+void clrscr();                     // clear the text screen with it, cursor home
+
+// The calibrated empty loop: spends a fixed machine time per iteration
+// without spinning the host's processor.
+void spin_loop(uint32_t iterations);

@@ -1,0 +1,1 @@
+// The machine: start-up, the clock and the PC calls.

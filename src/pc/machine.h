@@ -1,0 +1,74 @@
+// The face of the PC model that hosts and tests see: start-up, the clock,
+// input in, the visible screen and sound out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// Machine time is counted in periods of the PIT's input clock.
+constexpr uint64_t kPitHz = 1193182;
+constexpr uint64_t ms_to_clocks(uint64_t ms) { return ms * kPitHz / 1000; }
+
+// A host attaches the model to the world.  The model calls `sync` at every PC
+// call with the machine time that the program's work has reached; the host
+// returns the machine time to go on with (never less).  A headless host keeps
+// a virtual clock (it returns `clock` itself, after running the input that is
+// due); a real-time host sleeps while the machine is ahead of the wall clock
+// and lets the machine catch up when it is behind.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual uint64_t sync(uint64_t clock) = 0;
+    // The machine has nothing to do until `deadline` (or an input event):
+    // a real-time host may sleep that long; a virtual one jumps.
+    virtual uint64_t idle_until(uint64_t deadline) { return sync(deadline); }
+    // A finished block of the sound output, unsigned 8-bit mono.
+    virtual void audio_out(const uint8_t* /*samples*/, size_t /*count*/, unsigned /*rate_hz*/) {}
+};
+
+struct Config {
+    uint32_t heap_bytes = 500u * 1024u;  // conventional memory left free for the program
+    uint32_t ems_kb = 4096;              // expanded memory; 0 = no manager
+    bool sound_card = true;              // Sound Blaster present
+    // Calendar time at clock 0, seconds since the epoch, local time as UTC.
+    int64_t calendar_start = 946728000;  // 2000-01-01T12:00:00
+};
+
+// Builds a fresh machine (all devices at power-on state, BIOS vectors in the
+// table) and attaches the host.  May be called again to start over (tests).
+void start(const Config& config, Host* host);
+const Config& config();
+
+uint64_t clock();  // current machine time
+
+// --- input -------------------------------------------------------------
+// One byte of scan code set 1 (prefixes E0h and E1h included) reaches the
+// keyboard controller, which passes bytes on one per IRQ 1.
+void key_byte(uint8_t code);
+// The closed window or the end of a script: the program is asked to end the
+// way a confirmed exit does.  Runs the close handler at the next PC call.
+void request_close();
+void set_close_handler(void (*handler)());
+
+// --- screen --------------------------------------------------------------
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;  // 0x00RRGGBB, row after row
+};
+int video_mode();
+// The visible screen at the mode's own resolution: 640 x 480 (12h),
+// 320 x 200 (13h), 640 x 400 (text, 8 x 16 glyphs).
+void render(Picture& out);
+// Bumped whenever anything visible may have changed.
+uint64_t screen_generation();
+
+// --- console ----------------------------------------------------------------
+// Where DOS standard output is copied besides the text screen (default: the
+// host process's standard output).
+void set_stdout_sink(void (*sink)(const char* data, size_t len));
+
+}  // namespace pc

@@ -1,0 +1,1 @@
+// Placeholders for facilities still to come.

@@ -1,0 +1,17 @@
+// mkdata DATA_DIR OUT_DIR: builds every data file of the game.
+#include <cstdio>
+
+#include "mkdata.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkdata DATA_DIR OUT_DIR\n");
+        return 2;
+    }
+    const std::string data = argv[1], out = argv[2];
+    bool ok = true;
+    ok = mkdata::build_font(data, out) && ok;
+    ok = mkdata::build_colormap(data, out) && ok;
+    ok = mkdata::build_sfx(data, out) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+// The data builder's pieces.  Each builder reads its source from the data
+// directory and writes one or more game files, whole, into the output
+// directory (written beside the name, then renamed over it).  Each returns
+// false after printing a message to standard error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mkdata {
+
+// Writes `bytes` to `path` through a temporary file beside it and a rename.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+bool read_text(const std::string& path, std::string& out);
+
+bool build_font(const std::string& data_dir, const std::string& out_dir);      // ksnf4.f
+bool build_colormap(const std::string& data_dir, const std::string& out_dir);  // ksncolor.xxx
+bool build_sfx(const std::string& data_dir, const std::string& out_dir);       // ksnsfx.dbo/.dbk
+
+}  // namespace mkdata
