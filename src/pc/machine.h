@@ -36,6 +36,14 @@ struct Config {
     bool sound_card = true;              // Sound Blaster present
     // Calendar time at clock 0, seconds since the epoch, local time as UTC.
     int64_t calendar_start = 946728000;  // 2000-01-01T12:00:00
+    // The printer (DOS's PRN stream) appends to this file.
+    std::string printer_path = "kestrion.prn";
+    // Serial ports COM1..COM4: a host file descriptor each is attached to, or
+    // -1 for a port that is absent.  COM1 goes to the terminal's standard error.
+    int com_fd[4] = {2, -1, -1, -1};
+    // True when the calendar time follows the host's clock (real-time host);
+    // false for a virtual clock that starts at calendar_start.
+    bool realtime = false;
 };
 
 // Builds a fresh machine (all devices at power-on state, BIOS vectors in the
