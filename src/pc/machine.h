@@ -61,6 +61,14 @@ void key_byte(uint8_t code);
 // way a confirmed exit does.  Runs the close handler at the next PC call.
 void request_close();
 void set_close_handler(void (*handler)());
+// Ctrl-C typed in the terminal that started the game (SIGINT): reaches the
+// program as int 23h at the next PC call.  Safe to call from a signal handler.
+void ctrl_c();
+// The mouse: position in pixels of the mode that is set, buttons bit 0 left,
+// bit 1 right, bit 2 middle.
+void mouse_input(int x, int y, unsigned buttons);
+// The analogue stick: each axis -1 (left/up) .. 1 (right/down); buttons bit 0..3.
+void joy_input(double x, double y, unsigned buttons);
 
 // --- screen --------------------------------------------------------------
 struct Picture {

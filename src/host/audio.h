@@ -1,0 +1,23 @@
+// The machine's sound output as the hosts deliver it: to a WAV file on the
+// virtual clock (headless) or to the default audio device (SDL).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Headless: unsigned 8-bit mono samples at the card's rate, appended to a WAV
+// file whose header is completed on close.
+bool audio_file_open(const std::string& path);
+void audio_file_write(const uint8_t* samples, size_t count, unsigned rate_hz);
+void audio_file_close();
+
+// SDL: opens the default audio device (false when there is none: the card is
+// then silent), queues blocks for the device's callback, closes it.
+bool audio_device_open();
+void audio_device_write(const uint8_t* samples, size_t count, unsigned rate_hz);
+void audio_device_close();
+
+}  // namespace host
