@@ -44,4 +44,34 @@ struct Device {
 //   static const bool registered = pc::register_device({"vga", reset, advance, next});
 bool register_device(const Device& device);
 
+// --- the machine core, for devices and services ------------------------------
+// The entry of every PC call: spends `cost` (in 1/64 PIT clocks, see costs.h),
+// lets the host catch up, advances the devices (stepping through their own
+// events on the way) and delivers pending interrupts when they are enabled.
+void pc_call(uint64_t cost64);
+// A wait inside a BIOS or DOS service (a key wait): the machine has nothing to
+// do until the next device event or input; interrupts are taken meanwhile
+// whatever the program's flag says, as the BIOS enables them while it waits.
+void idle();
+// Runs the handler in the vector table for `intno` as an interrupt does:
+// interrupts off while it runs, the flag restored when it returns; a null
+// vector does nothing.
+void call_vector(int intno);
+// The model's own handler of `intno`, that start() put into the table.
+void set_bios_vector(int intno, isr handler);
+bool interrupts_enabled();  // the program's interrupt flag
+bool in_interrupt();        // a handler called by the model is running
+// Interrupt controllers, for devices that pace themselves by them.
+bool irq_in_service(int line);
+bool irq_pending(int line);
+// The BIOS data area at segment 40h (256 bytes; also reached through
+// peekb/pokeb(0x40, offset)).  The tick count at 6Ch is kept current.
+uint8_t* bda();
+// Marks the screen as changed (bumps screen_generation).
+void screen_changed();
+// BIOS tick count since midnight, as int 1Ah returns it.
+uint32_t bios_ticks();
+// The host the machine was started with (null when it runs on its own clock).
+Host* attached_host();
+
 }  // namespace pc

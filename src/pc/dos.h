@@ -72,6 +72,10 @@ void dos_fflush();
 void textattr(uint8_t attribute);  // attribute of later console output
 void clrscr();                     // clear the text screen with it, cursor home
 
+// Calendar time (seconds since 1970, local time) as DOS keeps it; the
+// program's stand-in for time(), which must not read the host's clock.
+long dos_time();
+
 // The calibrated empty loop: spends a fixed machine time per iteration
 // without spinning the host's processor.
 void spin_loop(uint32_t iterations);

@@ -1,1 +1,559 @@
-// The machine: start-up, the clock and the PC calls.
+// The machine core: start-up, the clock, the entry of every PC call, the
+// interrupt vector table, the two interrupt controllers, the port bus, the
+// BIOS data area and the dispatch of int86 to the services.
+
+#include <cstring>
+#include <vector>
+
+#include "pc/bus.h"
+#include "pc/costs.h"
+#include "pc/vga.h"
+
+namespace pc {
+namespace {
+
+// ---- devices --------------------------------------------------------------
+std::vector<Device>& devices() {
+    static std::vector<Device> list;
+    return list;
+}
+
+// ---- machine state ----------------------------------------------------------
+Config g_config;
+Host* g_host = nullptr;
+uint64_t g_time64 = 0;  // machine time in cost units (1/64 PIT clock)
+bool g_if = true;       // the program's interrupt flag
+int g_isr_depth = 0;    // handlers called by the model now running
+bool g_close_pending = false;
+bool g_in_close = false;
+void (*g_close_handler)() = nullptr;
+bool g_started = false;
+
+isr g_vectors[256];
+Service g_services[256];
+PortRead g_port_read[65536];
+PortWrite g_port_write[65536];
+
+uint8_t g_bda[256];
+
+// BIOS time of day.
+int64_t g_tick_adjust = 0;    // set by int 1Ah AH = 01h
+uint64_t g_days_read = 0;     // midnights already reported by int 1Ah
+constexpr uint64_t kTicksPerDay = 0x1800B0;
+
+// The entry that int86 finds for an interrupt whose service the model
+// provides: a do-nothing handler, so that getvect returns something callable.
+void service_stub() {}
+
+// ---- interrupt controllers ------------------------------------------------
+struct Pic {
+    uint8_t irr = 0, isr = 0, imr = 0xFF;
+    uint8_t base = 0;
+    uint8_t level = 0;     // input lines as they are now (edge detection)
+    bool read_isr = false; // OCW3 selection for reads of the command port
+    int icw_step = 0;      // initialisation words still expected
+    bool icw4 = false;
+};
+Pic g_pic[2];
+
+int pic_highest(uint8_t bits) {
+    for (int i = 0; i < 8; ++i)
+        if (bits & (1u << i)) return i;
+    return -1;
+}
+
+// The line the controllers present now, or -1 (fully nested priority: a
+// level in service blocks itself and every lower level).
+int pic_next_line() {
+    Pic& m = g_pic[0];
+    Pic& s = g_pic[1];
+    if (!(m.irr & ~m.imr) && !(s.irr & ~s.imr)) return -1;  // the usual case
+    for (int i = 0; i < 8; ++i) {
+        uint8_t bit = uint8_t(1u << i);
+        if (m.isr & bit) return -1;
+        if (i == 2) {
+            if (m.imr & bit) continue;
+            for (int j = 0; j < 8; ++j) {
+                uint8_t sb = uint8_t(1u << j);
+                if (s.isr & sb) break;
+                if ((s.irr & ~s.imr) & sb) return 8 + j;
+            }
+            continue;
+        }
+        if ((m.irr & ~m.imr) & bit) return i;
+    }
+    return -1;
+}
+
+void pic_acknowledge(int line) {
+    if (line < 8) {
+        g_pic[0].irr &= uint8_t(~(1u << line));
+        g_pic[0].isr |= uint8_t(1u << line);
+    } else {
+        g_pic[1].irr &= uint8_t(~(1u << (line - 8)));
+        g_pic[1].isr |= uint8_t(1u << (line - 8));
+        g_pic[0].isr |= 0x04;
+    }
+}
+
+void pic_eoi_line(int line) {
+    if (line < 8) {
+        g_pic[0].isr &= uint8_t(~(1u << line));
+    } else {
+        g_pic[1].isr &= uint8_t(~(1u << (line - 8)));
+        if (g_pic[1].isr == 0) g_pic[0].isr &= uint8_t(~0x04);
+    }
+}
+
+int line_vector(int line) { return line < 8 ? g_pic[0].base + line : g_pic[1].base + (line - 8); }
+
+uint8_t pic_read(uint16_t port) {
+    Pic& p = g_pic[(port & 0x80) ? 1 : 0];
+    if (port & 1) return p.imr;
+    return p.read_isr ? p.isr : p.irr;
+}
+
+void pic_write(uint16_t port, uint8_t value) {
+    Pic& p = g_pic[(port & 0x80) ? 1 : 0];
+    if (port & 1) {
+        if (p.icw_step > 0) {
+            // ICW2 (vector base), ICW3 (cascade), ICW4 (mode)
+            if (p.icw_step == 3) p.base = value & 0xF8;
+            --p.icw_step;
+            if (p.icw_step == 1 && !p.icw4) p.icw_step = 0;
+            return;
+        }
+        p.imr = value;
+        return;
+    }
+    if (value & 0x10) {  // ICW1: start of initialisation
+        p.imr = 0;
+        p.isr = 0;
+        p.irr = 0;
+        p.read_isr = false;
+        p.icw4 = (value & 0x01) != 0;
+        p.icw_step = 3;
+        return;
+    }
+    if (value & 0x08) {  // OCW3
+        if (value & 0x02) p.read_isr = (value & 0x01) != 0;
+        return;
+    }
+    // OCW2: end of interrupt
+    uint8_t cmd = value & 0xE0;
+    if (cmd == 0x20) {  // non-specific
+        int top = pic_highest(p.isr);
+        if (top >= 0) p.isr &= uint8_t(~(1u << top));
+    } else if (cmd == 0x60) {  // specific
+        p.isr &= uint8_t(~(1u << (value & 7)));
+    }
+}
+
+void pic_reset(const Config&) {
+    g_pic[0] = Pic{};
+    g_pic[1] = Pic{};
+    g_pic[0].base = 0x08;
+    g_pic[1].base = 0x70;
+    // As the BIOS leaves them: timer, keyboard and cascade open; the slave's
+    // lines closed until a driver opens the one it uses.
+    g_pic[0].imr = 0xB8;
+    g_pic[1].imr = 0xFF;
+    map_ports(0x20, 0x21, pic_read, pic_write);
+    map_ports(0xA0, 0xA1, pic_read, pic_write);
+}
+
+const bool pic_registered = register_device({"pic", pic_reset, nullptr, nullptr});
+
+// ---- time -------------------------------------------------------------------
+uint64_t g_start_of_day = 0;    // machine clocks from midnight to clock 0
+uint64_t g_next_tick_at = 0;    // clock at which the BDA's count next changes
+
+uint64_t start_clocks_of_day() { return g_start_of_day; }
+
+uint64_t total_ticks() {
+    int64_t t = int64_t((start_clocks_of_day() + clock()) / 65536) + g_tick_adjust;
+    return t < 0 ? 0 : uint64_t(t);
+}
+
+void update_bda_ticks() {
+    if (clock() < g_next_tick_at) return;
+    g_next_tick_at = ((start_clocks_of_day() + clock()) / 65536 + 1) * 65536 - start_clocks_of_day();
+    uint32_t t = uint32_t(total_ticks() % kTicksPerDay);
+    std::memcpy(&g_bda[0x6C], &t, 4);  // little-endian host
+}
+
+// ---- delivery -----------------------------------------------------------------
+void deliver() {
+    for (int guard = 0; guard < 32; ++guard) {
+        int line = pic_next_line();
+        if (line < 0) return;
+        pic_acknowledge(line);
+        int intno = line_vector(line);
+        if (g_vectors[intno]) {
+            call_vector(intno);
+        } else {
+            // No handler: the interrupt is dismissed as the BIOS's default
+            // handler does, so that the level does not stay in service.
+            pic_eoi_line(line);
+        }
+    }
+}
+
+// The devices' hooks, gathered at start so that a PC call walks short lists.
+std::vector<void (*)(uint64_t)> g_advance;
+std::vector<uint64_t (*)()> g_next_event;
+
+uint64_t next_device_event() {
+    uint64_t next = UINT64_MAX;
+    for (auto fn : g_next_event) {
+        uint64_t e = fn();
+        if (e < next) next = e;
+    }
+    return next;
+}
+
+void advance_devices() {
+    uint64_t now = clock();
+    for (auto fn : g_advance) fn(now);
+}
+
+bool windows_out = false;
+uint64_t g_generation = 1;
+
+// Brings the machine up to the current time: the host, the devices, the
+// pending interrupts.
+void settle(bool force_interrupts) {
+    if (g_host) {
+        uint64_t c = g_host->sync(clock());
+        if (c > clock()) g_time64 = c * kCostUnit;
+    }
+    advance_devices();
+    update_bda_ticks();
+    if (windows_out) ++g_generation;
+    if (g_isr_depth == 0 && (g_if || force_interrupts)) {
+        bool saved = g_if;
+        g_if = true;
+        deliver();
+        g_if = saved;
+    }
+}
+
+void run_close_handler() {
+    if (!g_close_pending || g_isr_depth > 0 || g_in_close) return;
+    g_close_pending = false;
+    if (!g_close_handler) return;
+    g_in_close = true;
+    g_close_handler();
+    g_in_close = false;
+}
+
+}  // namespace
+
+// ---- devices and the bus ----------------------------------------------------------
+bool register_device(const Device& device) {
+    devices().push_back(device);
+    return true;
+}
+
+void map_ports(uint16_t first, uint16_t last, PortRead read, PortWrite write) {
+    for (uint32_t p = first; p <= last; ++p) {
+        g_port_read[p] = read;
+        g_port_write[p] = write;
+    }
+}
+
+void map_service(int intno, Service service) {
+    intno &= 0xFF;
+    g_services[intno] = service;
+    g_vectors[intno] = service ? service_stub : nullptr;
+}
+
+void set_bios_vector(int intno, isr handler) { g_vectors[intno & 0xFF] = handler; }
+
+void raise_irq(int line) {
+    if (line == 2) line = 9;  // the cascade input: IRQ 2 of the bus arrives as 9
+    if (line < 0 || line > 15) return;
+    Pic& p = g_pic[line < 8 ? 0 : 1];
+    uint8_t bit = uint8_t(1u << (line & 7));
+    if (!(p.level & bit)) p.irr |= bit;
+    p.level |= bit;
+}
+
+void lower_irq(int line) {
+    if (line == 2) line = 9;
+    if (line < 0 || line > 15) return;
+    Pic& p = g_pic[line < 8 ? 0 : 1];
+    uint8_t bit = uint8_t(1u << (line & 7));
+    p.level &= uint8_t(~bit);
+    p.irr &= uint8_t(~bit);
+}
+
+bool irq_in_service(int line) {
+    if (line == 2) line = 9;
+    if (line < 0 || line > 15) return false;
+    return (g_pic[line < 8 ? 0 : 1].isr >> (line & 7)) & 1;
+}
+
+bool irq_pending(int line) {
+    if (line == 2) line = 9;
+    if (line < 0 || line > 15) return false;
+    return (g_pic[line < 8 ? 0 : 1].irr >> (line & 7)) & 1;
+}
+
+void charge(uint64_t clocks) { g_time64 += clocks * kCostUnit; }
+
+// ---- the PC call ------------------------------------------------------------------
+void pc_call(uint64_t cost64) {
+    uint64_t target = g_time64 + cost64;
+    // Step through the devices' own events that fall inside this call, so
+    // that a long call (the empty loop) takes its interrupts on time.
+    for (;;) {
+        uint64_t ev = next_device_event();
+        if (ev == UINT64_MAX || ev <= clock() || ev >= target / kCostUnit) break;
+        uint64_t remaining = target - ev * kCostUnit;
+        g_time64 = ev * kCostUnit;
+        settle(false);
+        target = g_time64 + remaining;  // handlers' time comes on top
+    }
+    if (target > g_time64) g_time64 = target;
+    settle(false);
+    run_close_handler();
+}
+
+void idle() {
+    uint64_t next = next_device_event();
+    // Wake at least every tick so that the tick count and a real-time host's
+    // events keep moving.
+    uint64_t limit = clock() + 65536;
+    if (next == UINT64_MAX || next > limit) next = limit;
+    if (next <= clock()) next = clock() + 1;
+    if (g_host) {
+        uint64_t c = g_host->idle_until(next);
+        g_time64 = (c > clock() ? c : clock()) * kCostUnit;
+    } else {
+        g_time64 = next * kCostUnit;
+    }
+    advance_devices();
+    update_bda_ticks();
+    if (g_isr_depth == 0) {
+        bool saved = g_if;
+        g_if = true;
+        deliver();
+        g_if = saved;
+    }
+    run_close_handler();
+}
+
+void call_vector(int intno) {
+    isr handler = g_vectors[intno & 0xFF];
+    if (!handler) return;
+    bool saved = g_if;
+    g_if = false;
+    ++g_isr_depth;
+    handler();
+    --g_isr_depth;
+    g_if = saved;
+}
+
+bool interrupts_enabled() { return g_if; }
+bool in_interrupt() { return g_isr_depth > 0; }
+
+uint8_t* bda() { return g_bda; }
+
+void screen_changed() { ++g_generation; }
+uint64_t screen_generation() { return g_generation; }
+void note_window_out() { windows_out = true; }
+
+uint32_t bios_ticks() { return uint32_t(total_ticks() % kTicksPerDay); }
+
+// ---- start-up ---------------------------------------------------------------------
+namespace {
+void put_word(int off, uint16_t v) {
+    g_bda[off] = uint8_t(v);
+    g_bda[off + 1] = uint8_t(v >> 8);
+}
+
+// What the BIOS leaves in its data area after the power-on test: the serial
+// ports that are attached, the printer port, the equipment word and the
+// memory size.  Devices add their own fields when they reset.
+void init_bda() {
+    static const uint16_t kComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    int serial = 0;
+    for (int i = 0; i < 4; ++i)
+        if (g_config.com_fd[i] >= 0) {
+            put_word(0x00 + 2 * i, kComBase[i]);
+            ++serial;
+        }
+    put_word(0x08, 0x378);
+    // Equipment: coprocessor, serial port count, one printer.
+    uint16_t equipment = uint16_t(0x0002 | (serial << 9) | (1u << 14));
+    put_word(0x10, equipment);
+    put_word(0x13, 640);
+}
+}  // namespace
+
+void start(const Config& config, Host* host) {
+    g_config = config;
+    g_host = host;
+    g_time64 = 0;
+    g_if = true;
+    g_isr_depth = 0;
+    g_close_pending = false;
+    g_in_close = false;
+    g_close_handler = nullptr;
+    g_tick_adjust = 0;
+    g_days_read = 0;
+    {
+        int64_t sod = config.calendar_start % 86400;
+        if (sod < 0) sod += 86400;
+        g_start_of_day = uint64_t(sod) * kPitHz;
+    }
+    g_next_tick_at = 0;
+    windows_out = false;
+    ++g_generation;
+    std::memset(g_vectors, 0, sizeof g_vectors);
+    std::memset(g_services, 0, sizeof g_services);
+    std::memset(g_port_read, 0, sizeof g_port_read);
+    std::memset(g_port_write, 0, sizeof g_port_write);
+    std::memset(g_bda, 0, sizeof g_bda);
+    init_bda();
+    g_advance.clear();
+    g_next_event.clear();
+    for (const Device& d : devices()) {
+        if (d.reset) d.reset(g_config);
+        if (d.advance) g_advance.push_back(d.advance);
+        if (d.next_event) g_next_event.push_back(d.next_event);
+    }
+    update_bda_ticks();
+    g_started = true;
+}
+
+const Config& config() { return g_config; }
+
+Host* attached_host() { return g_host; }
+
+uint64_t clock() { return g_time64 / kCostUnit; }
+
+int64_t calendar_now() { return g_config.calendar_start + int64_t(clock() / kPitHz); }
+
+void request_close() { g_close_pending = true; }
+void set_close_handler(void (*handler)()) { g_close_handler = handler; }
+
+// ---- BIOS time of day (int 1Ah) -------------------------------------------------------
+namespace {
+void int1a(REGS& r, SREGS&) {
+    switch (r.h.ah) {
+    case 0x00: {
+        uint64_t total = total_ticks();
+        uint64_t days = total / kTicksPerDay;
+        uint32_t t = uint32_t(total % kTicksPerDay);
+        r.h.al = days > g_days_read ? 1 : 0;
+        g_days_read = days;
+        r.x.cx = uint16_t(t >> 16);
+        r.x.dx = uint16_t(t);
+        break;
+    }
+    case 0x01: {
+        uint32_t want = (uint32_t(r.x.cx) << 16) | r.x.dx;
+        uint64_t total = total_ticks();
+        uint64_t day_start = total - total % kTicksPerDay;
+        g_tick_adjust += int64_t(day_start + want) - int64_t(total);
+        g_next_tick_at = 0;
+        update_bda_ticks();
+        break;
+    }
+    default:
+        r.x.cflag = 1;
+        break;
+    }
+}
+
+void time_reset(const Config&) { map_service(0x1A, int1a); }
+const bool time_registered = register_device({"bios-time", time_reset, nullptr, nullptr});
+}  // namespace
+
+}  // namespace pc
+
+// ---- the program's face: ports, vectors, services, memory windows -----------------------
+using namespace pc;
+
+uint8_t inportb(uint16_t port) {
+    pc_call(kPortCost);
+    PortRead read = g_port_read[port];
+    return read ? read(port) : 0xFF;
+}
+
+void outportb(uint16_t port, uint8_t value) {
+    pc_call(kPortCost);
+    PortWrite write = g_port_write[port];
+    if (write) write(port, value);
+}
+
+isr getvect(int intno) { return g_vectors[intno & 0xFF]; }
+void setvect(int intno, isr handler) { g_vectors[intno & 0xFF] = handler; }
+
+void disable() { g_if = false; }
+
+void enable() {
+    g_if = true;
+    // Like sti: a request held back by cli is taken at once.
+    if (g_isr_depth == 0 && g_started) deliver();
+}
+
+int int86x(int intno, REGS* in, REGS* out, SREGS* s) {
+    intno &= 0xFF;
+    pc_call(intno == 0x1A ? kTickReadCost : kServiceCost);
+    REGS r = *in;
+    SREGS local{};
+    SREGS& sr = s ? *s : local;
+    r.x.cflag = 0;
+    if (g_vectors[intno] == service_stub && g_services[intno]) {
+        g_services[intno](r, sr);
+    } else if (g_vectors[intno]) {
+        call_vector(intno);
+    }
+    r.x.flags = uint16_t((r.x.flags & ~1u) | (r.x.cflag ? 1u : 0u));
+    *out = r;
+    return r.x.ax;
+}
+
+int int86(int intno, REGS* in, REGS* out) { return int86x(intno, in, out, nullptr); }
+
+namespace {
+uint8_t memory_read(uint32_t linear) {
+    if (linear >= 0x400 && linear < 0x500) {
+        update_bda_ticks();
+        return g_bda[linear - 0x400];
+    }
+    if (linear >= 0xA0000 && linear < 0xC0000) return vga::read_byte(linear);
+    return 0;
+}
+
+void memory_write(uint32_t linear, uint8_t value) {
+    if (linear >= 0x400 && linear < 0x500) {
+        g_bda[linear - 0x400] = value;
+        return;
+    }
+    if (linear >= 0xA0000 && linear < 0xC0000) vga::write_byte(linear, value);
+}
+}  // namespace
+
+void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
+    pc_call(kVideoByteCost);
+    memory_write((uint32_t(seg) << 4) + off, value);
+}
+
+uint8_t peekb(uint16_t seg, uint16_t off) {
+    pc_call(kVideoByteCost);
+    return memory_read((uint32_t(seg) << 4) + off);
+}
+
+uint8_t* video_memory(uint16_t segment) {
+    uint8_t* p = vga::window(segment);
+    if (p) note_window_out();
+    return p;
+}
+
+void spin_loop(uint32_t iterations) { pc_call(uint64_t(iterations) * kSpinCost); }
+
+long dos_time() { return long(calendar_now()); }

@@ -53,6 +53,10 @@ const Config& config();
 
 uint64_t clock();  // current machine time
 
+// Calendar time now, seconds since the epoch (local time as UTC): the
+// configured start plus the machine time since start.
+int64_t calendar_now();
+
 // --- input -------------------------------------------------------------
 // One byte of scan code set 1 (prefixes E0h and E1h included) reaches the
 // keyboard controller, which passes bytes on one per IRQ 1.

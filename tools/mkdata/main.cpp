@@ -1,5 +1,7 @@
 // mkdata DATA_DIR OUT_DIR: builds every data file of the game.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "mkdata.h"
 
@@ -9,9 +11,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string data = argv[1], out = argv[2];
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
     bool ok = true;
     ok = mkdata::build_font(data, out) && ok;
     ok = mkdata::build_colormap(data, out) && ok;
     ok = mkdata::build_sfx(data, out) && ok;
+    ok = mkdata::build_logo(data, out) && ok;
     return ok ? 0 : 1;
 }

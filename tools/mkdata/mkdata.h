@@ -17,5 +17,6 @@ bool read_text(const std::string& path, std::string& out);
 bool build_font(const std::string& data_dir, const std::string& out_dir);      // ksnf4.f
 bool build_colormap(const std::string& data_dir, const std::string& out_dir);  // ksncolor.xxx
 bool build_sfx(const std::string& data_dir, const std::string& out_dir);       // ksnsfx.dbo/.dbk
+bool build_logo(const std::string& data_dir, const std::string& out_dir);      // lumo.lcr
 
 }  // namespace mkdata

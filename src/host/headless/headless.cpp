@@ -1,1 +1,143 @@
-// The headless host.
+// The headless host.  Machine time is the only time there is: the script's
+// events run when the machine clock reaches them, and a machine that waits
+// jumps straight to its next event, so a run is a pure function of its
+// script and options and a minute of play takes a fraction of a second.
+#include "host/headless/headless.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/audio.h"
+#include "host/common/png.h"
+
+namespace host {
+
+namespace {
+
+// How long the program gets to end after the close request before the host
+// gives up on it (machine time).
+constexpr uint64_t kCloseGrace = 30 * pc::kPitHz;
+
+uint64_t seconds_to_clocks(double s) {
+    return static_cast<uint64_t>(s * static_cast<double>(pc::kPitHz) + 0.5);
+}
+
+}  // namespace
+
+bool HeadlessHost::open(const Options& options, std::string& error) {
+    options_ = options;
+    Script script;
+    if (!options.script.empty()) {
+        if (!load_script(options.script, script, error)) return false;
+    }
+    if (options.seconds > 0) {
+        end_ = seconds_to_clocks(options.seconds);
+    } else if (!options.script.empty()) {
+        end_ = script.end;
+    } else {
+        end_ = 10 * pc::kPitHz;
+    }
+    player_.load(std::move(script));
+    next_due_ = 0;
+
+    struct stat st;
+    if (::stat(options.out.c_str(), &st) != 0) {
+        if (::mkdir(options.out.c_str(), 0777) != 0) {
+            error = options.out + ": cannot create the output folder: " + std::strerror(errno);
+            return false;
+        }
+    } else if (!S_ISDIR(st.st_mode)) {
+        error = options.out + ": not a folder";
+        return false;
+    }
+    if (!options.audio.empty()) {
+        const std::string path = in_out_dir(options, options.audio);
+        if (!audio_file_open(path)) {
+            error = path + ": cannot write the sound capture";
+            return false;
+        }
+        audio_open_ = true;
+    }
+    return true;
+}
+
+void HeadlessHost::finish() {
+    if (audio_open_) {
+        audio_file_close();
+        audio_open_ = false;
+    }
+}
+
+uint64_t HeadlessHost::sync(uint64_t clock) {
+    if (clock < last_) clock = last_;
+    last_ = clock;
+    // Most PC calls find nothing due: one comparison.
+    if (clock < next_due_) return clock;
+    // Input runs from inside a PC call; what it sets off (an IRQ, the close
+    // handler) reaches the program at a later call.  No nesting.
+    if (in_sync_) return clock;
+    in_sync_ = true;
+    player_.run_due(clock, *this);
+    if (!closing_ && clock >= end_) close();
+    if (closing_ && clock >= close_time_ + kCloseGrace) {
+        std::fprintf(stderr, "kestrion: the program did not end after the close request\n");
+        std::fflush(stderr);
+        finish();
+        std::_Exit(3);
+    }
+    next_due_ = std::min(player_.next_time(), closing_ ? close_time_ + kCloseGrace : end_);
+    in_sync_ = false;
+    return clock;
+}
+
+uint64_t HeadlessHost::idle_until(uint64_t deadline) {
+    // Jump, but no further than the next thing the script or the run's end
+    // has to do.
+    uint64_t target = deadline;
+    const uint64_t next = player_.next_time();
+    if (next < target) target = next;
+    if (!closing_ && end_ < target) target = end_;
+    if (target < last_) target = last_;
+    return sync(target);
+}
+
+void HeadlessHost::audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) {
+    if (audio_open_) audio_file_write(samples, count, rate_hz);
+}
+
+void HeadlessHost::key_byte(uint8_t code) { pc::key_byte(code); }
+
+void HeadlessHost::mouse(int x, int y, unsigned buttons) {
+    if (x < 0 || y < 0) {
+        // The script has not placed the pointer: press where the pointer
+        // starts, the middle of the screen.
+        const int mode = pc::video_mode();
+        x = mode == 0x13 ? 160 : 320;
+        y = mode == 0x13 ? 100 : mode == 0x12 ? 240 : 200;
+    }
+    pc::mouse_input(x, y, buttons);
+}
+
+void HeadlessHost::joy(double x, double y, unsigned buttons) { pc::joy_input(x, y, buttons); }
+
+void HeadlessHost::shot(const std::string& name) {
+    pc::Picture picture;
+    pc::render(picture);
+    const std::string path = in_out_dir(options_, name);
+    std::string error;
+    if (!png_write(path, picture, error)) std::fprintf(stderr, "kestrion: %s: %s\n", path.c_str(), error.c_str());
+}
+
+void HeadlessHost::close() {
+    if (closing_) return;
+    closing_ = true;
+    close_time_ = last_;
+    pc::request_close();
+}
+
+}  // namespace host

@@ -1,1 +1,589 @@
-// The SDL host.
+// The SDL host.  The machine runs on the program's thread and calls `sync` at
+// every PC call; the host holds it to the wall clock (sleeping while the
+// machine is ahead), turns SDL events into scan codes, mouse and stick input
+// at most once per millisecond of machine time, and shows a new frame when
+// the screen has changed, no more often than the display refreshes.  Frames
+// are presented without waiting for vertical sync so that showing one costs
+// the program a texture upload and a blit, never a wait for the display.
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "host/audio.h"
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// PC keyboard typematic defaults: first repeat after 500 ms, then 10.9 a second.
+constexpr auto kRepeatDelay = std::chrono::milliseconds(500);
+constexpr auto kRepeatPeriod = std::chrono::microseconds(91743);
+// The machine may run this far ahead of the wall clock before the host sleeps.
+const uint64_t kAheadSlack = pc::ms_to_clocks(1);
+// Events are read at most this often, in machine time.
+const uint64_t kPumpEvery = pc::ms_to_clocks(1);
+// Longest single sleep, so that input and frames keep flowing while the
+// machine waits.
+constexpr auto kLongestSleep = std::chrono::milliseconds(2);
+
+struct Set1 {
+    uint8_t code;
+    bool grey;  // sent with the E0h prefix
+};
+
+// Scan code set 1 of a key by its position (SDL scancode); {0} for none.
+Set1 by_position(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+        return {letters[sc - SDL_SCANCODE_A], false};
+    }
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
+        return {static_cast<uint8_t>(0x02 + (sc - SDL_SCANCODE_1)), false};
+    }
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
+        return {static_cast<uint8_t>(0x3B + (sc - SDL_SCANCODE_F1)), false};
+    }
+    switch (sc) {
+    case SDL_SCANCODE_RETURN: return {0x1C, false};
+    case SDL_SCANCODE_ESCAPE: return {0x01, false};
+    case SDL_SCANCODE_BACKSPACE: return {0x0E, false};
+    case SDL_SCANCODE_TAB: return {0x0F, false};
+    case SDL_SCANCODE_SPACE: return {0x39, false};
+    case SDL_SCANCODE_MINUS: return {0x0C, false};
+    case SDL_SCANCODE_EQUALS: return {0x0D, false};
+    case SDL_SCANCODE_LEFTBRACKET: return {0x1A, false};
+    case SDL_SCANCODE_RIGHTBRACKET: return {0x1B, false};
+    case SDL_SCANCODE_BACKSLASH: return {0x2B, false};
+    case SDL_SCANCODE_NONUSHASH: return {0x2B, false};
+    case SDL_SCANCODE_SEMICOLON: return {0x27, false};
+    case SDL_SCANCODE_APOSTROPHE: return {0x28, false};
+    case SDL_SCANCODE_GRAVE: return {0x29, false};
+    case SDL_SCANCODE_COMMA: return {0x33, false};
+    case SDL_SCANCODE_PERIOD: return {0x34, false};
+    case SDL_SCANCODE_SLASH: return {0x35, false};
+    case SDL_SCANCODE_CAPSLOCK: return {0x3A, false};
+    case SDL_SCANCODE_F11: return {0x57, false};
+    case SDL_SCANCODE_F12: return {0x58, false};
+    case SDL_SCANCODE_SCROLLLOCK: return {0x46, false};
+    case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45, false};
+    case SDL_SCANCODE_INSERT: return {0x52, true};
+    case SDL_SCANCODE_HOME: return {0x47, true};
+    case SDL_SCANCODE_PAGEUP: return {0x49, true};
+    case SDL_SCANCODE_DELETE: return {0x53, true};
+    case SDL_SCANCODE_END: return {0x4F, true};
+    case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
+    case SDL_SCANCODE_RIGHT: return {0x4D, true};
+    case SDL_SCANCODE_LEFT: return {0x4B, true};
+    case SDL_SCANCODE_DOWN: return {0x50, true};
+    case SDL_SCANCODE_UP: return {0x48, true};
+    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
+    case SDL_SCANCODE_KP_MULTIPLY: return {0x37, false};
+    case SDL_SCANCODE_KP_MINUS: return {0x4A, false};
+    case SDL_SCANCODE_KP_PLUS: return {0x4E, false};
+    case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
+    case SDL_SCANCODE_KP_1: return {0x4F, false};
+    case SDL_SCANCODE_KP_2: return {0x50, false};
+    case SDL_SCANCODE_KP_3: return {0x51, false};
+    case SDL_SCANCODE_KP_4: return {0x4B, false};
+    case SDL_SCANCODE_KP_5: return {0x4C, false};
+    case SDL_SCANCODE_KP_6: return {0x4D, false};
+    case SDL_SCANCODE_KP_7: return {0x47, false};
+    case SDL_SCANCODE_KP_8: return {0x48, false};
+    case SDL_SCANCODE_KP_9: return {0x49, false};
+    case SDL_SCANCODE_KP_0: return {0x52, false};
+    case SDL_SCANCODE_KP_PERIOD: return {0x53, false};
+    case SDL_SCANCODE_NONUSBACKSLASH: return {0x56, false};
+    case SDL_SCANCODE_LCTRL: return {0x1D, false};
+    case SDL_SCANCODE_LSHIFT: return {0x2A, false};
+    case SDL_SCANCODE_LALT: return {0x38, false};
+    case SDL_SCANCODE_LGUI: return {0x5B, true};
+    case SDL_SCANCODE_RCTRL: return {0x1D, true};
+    case SDL_SCANCODE_RSHIFT: return {0x36, false};
+    case SDL_SCANCODE_RALT: return {0x38, true};
+    case SDL_SCANCODE_RGUI: return {0x5C, true};
+    case SDL_SCANCODE_APPLICATION: return {0x5D, true};
+    default: return {0, false};
+    }
+}
+
+// The make code of a key press.  Letters and digits follow the user's layout
+// (the key labelled A sends the code of A); everything else goes by position.
+std::vector<uint8_t> make_code(const SDL_Keysym& key) {
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
+        return {by_position(static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key.sym - SDLK_a))).code};
+    }
+    if (key.sym >= SDLK_1 && key.sym <= SDLK_9) return {static_cast<uint8_t>(0x02 + (key.sym - SDLK_1))};
+    if (key.sym == SDLK_0) return {0x0B};
+    if (key.scancode == SDL_SCANCODE_PRINTSCREEN) return {0xE0, 0x2A, 0xE0, 0x37};
+    if (key.scancode == SDL_SCANCODE_PAUSE) return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+    const Set1 s = by_position(key.scancode);
+    if (s.code == 0) return {};
+    if (s.grey) return {0xE0, s.code};
+    return {s.code};
+}
+
+std::vector<uint8_t> break_code(const std::vector<uint8_t>& make) {
+    if (make.size() == 6) return {};  // Pause sends everything at the press
+    if (make.size() == 4) return {0xE0, 0xB7, 0xE0, 0xAA};
+    std::vector<uint8_t> b = make;
+    if (!b.empty()) b.back() |= 0x80;
+    return b;
+}
+
+}  // namespace
+
+struct SdlHost::Impl {
+    Options options;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_w = 0, texture_h = 0;
+    pc::Picture picture;
+    bool fullscreen = false;
+    bool audio = false;
+    bool audio_file = false;
+
+    // Wall clock against machine clock.
+    bool anchored = false;
+    Clock::time_point wall_base;
+    uint64_t clock_base = 0;
+    uint64_t last_clock = 0;
+    uint64_t last_wall_check = 0;
+
+    uint64_t last_pump = 0;
+    bool pumped_once = false;
+    uint64_t shown_generation = UINT64_MAX;
+    Clock::time_point last_present;
+    Clock::duration present_period = std::chrono::microseconds(16667);
+    uint64_t end_clock = UINT64_MAX;
+    bool close_sent = false;
+
+    // Keys held, by SDL scancode, with the make code sent for each.
+    std::vector<std::vector<uint8_t>> held = std::vector<std::vector<uint8_t>>(SDL_NUM_SCANCODES);
+    int repeat_key = -1;
+    Clock::time_point next_repeat;
+
+    unsigned mouse_buttons = 0;
+    int mouse_x = 0, mouse_y = 0;
+
+    SDL_GameController* controller = nullptr;
+    SDL_Joystick* joystick = nullptr;
+    double joy_x = 0, joy_y = 0;
+    unsigned joy_buttons = 0;
+
+    uint64_t wall_clock(Clock::time_point now) const {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - wall_base).count();
+        return clock_base + static_cast<uint64_t>(static_cast<unsigned __int128>(ns < 0 ? 0 : ns) * pc::kPitHz /
+                                                  1000000000u);
+    }
+    Clock::time_point wall_of(uint64_t clock) const {
+        const uint64_t d = clock > clock_base ? clock - clock_base : 0;
+        return wall_base + std::chrono::nanoseconds(
+                               static_cast<int64_t>(static_cast<unsigned __int128>(d) * 1000000000u / pc::kPitHz));
+    }
+
+    void send(const std::vector<uint8_t>& bytes) {
+        for (uint8_t b : bytes) pc::key_byte(b);
+    }
+
+    void release_all_keys() {
+        for (auto& make : held) {
+            if (!make.empty()) {
+                send(break_code(make));
+                make.clear();
+            }
+        }
+        repeat_key = -1;
+        if (mouse_buttons) {
+            mouse_buttons = 0;
+            pc::mouse_input(mouse_x, mouse_y, 0);
+        }
+    }
+
+    void on_key(const SDL_KeyboardEvent& e) {
+        const int sc = e.keysym.scancode;
+        if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+        if (e.type == SDL_KEYDOWN) {
+            if (e.repeat) return;  // the PC keyboard makes its own repeats
+            if (sc == SDL_SCANCODE_F11) {
+                toggle_fullscreen();
+                return;
+            }
+            std::vector<uint8_t> make = make_code(e.keysym);
+            if (make.empty()) return;
+            send(make);
+            held[sc] = make;
+            // Like a PC keyboard, only the key pressed last repeats.
+            if (make.size() <= 2) {
+                repeat_key = sc;
+                next_repeat = Clock::now() + kRepeatDelay;
+            } else {
+                repeat_key = -1;
+            }
+        } else {
+            if (held[sc].empty()) return;
+            send(break_code(held[sc]));
+            held[sc].clear();
+            if (repeat_key == sc) repeat_key = -1;
+        }
+    }
+
+    void typematic(Clock::time_point now) {
+        if (repeat_key < 0 || now < next_repeat) return;
+        send(held[repeat_key]);
+        next_repeat += kRepeatPeriod;
+        if (next_repeat < now) next_repeat = now + kRepeatPeriod;  // no bursts after a stall
+    }
+
+    void toggle_fullscreen() {
+        fullscreen = !fullscreen;
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        shown_generation = UINT64_MAX;  // draw again into the new size
+    }
+
+    // Mouse position from the 640 x 480 logical screen into the pixels of the
+    // mode that is set.
+    void on_mouse_position(int lx, int ly) {
+        int w = texture_w > 0 ? texture_w : 640, h = texture_h > 0 ? texture_h : 480;
+        lx = std::clamp(lx, 0, 639);
+        ly = std::clamp(ly, 0, 479);
+        mouse_x = lx * w / 640;
+        mouse_y = ly * h / 480;
+    }
+
+    static unsigned mouse_bit(uint8_t button) {
+        switch (button) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        default: return 0;
+        }
+    }
+
+    void open_stick(int index) {
+        if (controller || joystick) return;
+        if (SDL_IsGameController(index)) {
+            controller = SDL_GameControllerOpen(index);
+        } else {
+            joystick = SDL_JoystickOpen(index);
+        }
+    }
+
+    void close_stick(SDL_JoystickID id) {
+        if (controller && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) == id) {
+            SDL_GameControllerClose(controller);
+            controller = nullptr;
+        } else if (joystick && SDL_JoystickInstanceID(joystick) == id) {
+            SDL_JoystickClose(joystick);
+            joystick = nullptr;
+        } else {
+            return;
+        }
+        joy_x = joy_y = 0;
+        joy_buttons = 0;
+        pc::joy_input(0, 0, 0);
+    }
+
+    static double axis(int16_t v) { return std::clamp(v / 32767.0, -1.0, 1.0); }
+
+    void on_event(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            pc::request_close();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::request_close();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                shown_generation = UINT64_MAX;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            on_key(e.key);
+            break;
+        case SDL_MOUSEMOTION:
+            on_mouse_position(e.motion.x, e.motion.y);
+            pc::mouse_input(mouse_x, mouse_y, mouse_buttons);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const unsigned bit = mouse_bit(e.button.button);
+            if (!bit) break;
+            on_mouse_position(e.button.x, e.button.y);
+            mouse_buttons = e.type == SDL_MOUSEBUTTONDOWN ? (mouse_buttons | bit) : (mouse_buttons & ~bit);
+            pc::mouse_input(mouse_x, mouse_y, mouse_buttons);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_JOYDEVICEADDED:
+            open_stick(e.type == SDL_CONTROLLERDEVICEADDED ? e.cdevice.which : e.jdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            close_stick(e.cdevice.which);
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            close_stick(e.jdevice.which);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) joy_x = axis(e.caxis.value);
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) joy_y = axis(e.caxis.value);
+            else break;
+            pc::joy_input(joy_x, joy_y, joy_buttons);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            unsigned bit = 0;
+            switch (e.cbutton.button) {
+            case SDL_CONTROLLER_BUTTON_A: bit = 1; break;
+            case SDL_CONTROLLER_BUTTON_B: bit = 2; break;
+            case SDL_CONTROLLER_BUTTON_X: bit = 4; break;
+            case SDL_CONTROLLER_BUTTON_Y: bit = 8; break;
+            default: break;
+            }
+            if (!bit) break;
+            joy_buttons = e.type == SDL_CONTROLLERBUTTONDOWN ? (joy_buttons | bit) : (joy_buttons & ~bit);
+            pc::joy_input(joy_x, joy_y, joy_buttons);
+            break;
+        }
+        case SDL_JOYAXISMOTION:
+            if (!joystick || e.jaxis.which != SDL_JoystickInstanceID(joystick)) break;
+            if (e.jaxis.axis == 0) joy_x = axis(e.jaxis.value);
+            else if (e.jaxis.axis == 1) joy_y = axis(e.jaxis.value);
+            else break;
+            pc::joy_input(joy_x, joy_y, joy_buttons);
+            break;
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP: {
+            if (!joystick || e.jbutton.which != SDL_JoystickInstanceID(joystick) || e.jbutton.button > 3) break;
+            const unsigned bit = 1u << e.jbutton.button;
+            joy_buttons = e.type == SDL_JOYBUTTONDOWN ? (joy_buttons | bit) : (joy_buttons & ~bit);
+            pc::joy_input(joy_x, joy_y, joy_buttons);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Reads the waiting events.  True when one of them was input.
+    bool pump() {
+        bool input = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            on_event(e);
+            input = true;
+        }
+        return input;
+    }
+
+    void present(Clock::time_point now) {
+        const uint64_t generation = pc::screen_generation();
+        if (generation == shown_generation || now - last_present < present_period) return;
+        shown_generation = generation;
+        last_present = now;
+        pc::render(picture);
+        if (picture.width <= 0 || picture.height <= 0) return;
+        if (!texture || texture_w != picture.width || texture_h != picture.height) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                        picture.width, picture.height);
+            texture_w = picture.width;
+            texture_h = picture.height;
+            if (!texture) return;
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+            const size_t row = static_cast<size_t>(picture.width) * 4;
+            for (int y = 0; y < picture.height; ++y) {
+                std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch),
+                            picture.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width), row);
+            }
+            SDL_UnlockTexture(texture);
+        }
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        // Every mode fills the 4:3 logical screen; SDL letterboxes it.
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+
+    // Input, key repeat, the end of a timed run and the frame.
+    void service(uint64_t clock, Clock::time_point now, bool& input) {
+        if (!pumped_once || clock - last_pump >= kPumpEvery) {
+            pumped_once = true;
+            last_pump = clock;
+            if (pump()) input = true;
+        }
+        typematic(now);
+        if (!close_sent && clock >= end_clock) {
+            close_sent = true;
+            pc::request_close();
+        }
+        present(now);
+    }
+
+    // Sleeps until the wall clock reaches machine time `target`, keeping
+    // input and frames going.  With `wake_on_input`, returns at the first
+    // input event.
+    void wait_until(uint64_t target, bool wake_on_input) {
+        const Clock::time_point until = wall_of(target);
+        for (;;) {
+            Clock::time_point now = Clock::now();
+            bool input = false;
+            service(std::max(last_clock, wall_clock(now)), now, input);
+            if (input && wake_on_input) return;
+            now = Clock::now();
+            if (now >= until) return;
+            std::this_thread::sleep_until(std::min(until, now + kLongestSleep));
+        }
+    }
+};
+
+SdlHost::SdlHost() : impl_(new Impl) {}
+SdlHost::~SdlHost() {
+    finish();
+    delete impl_;
+}
+
+bool SdlHost::open(const Options& options, std::string& error) {
+    Impl& m = *impl_;
+    m.options = options;
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal is the PC's
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start the display: ") + SDL_GetError();
+        return false;
+    }
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);  // none is fine
+
+    int scale = options.scale;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (scale <= 0) {
+        scale = 2;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            while (scale > 1 && (640 * scale > usable.w || 480 * scale > usable.h)) --scale;
+        }
+    }
+    m.fullscreen = options.fullscreen;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (m.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    m.window = SDL_CreateWindow("Kestrion", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
+                                flags);
+    if (!m.window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(m.window, 320, 240);
+    m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m.renderer) {
+        error = std::string("cannot draw into the window: ") + SDL_GetError();
+        SDL_DestroyWindow(m.window);
+        m.window = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    SDL_RenderSetLogicalSize(m.renderer, 640, 480);
+    SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
+        m.present_period = std::chrono::microseconds(1000000 / mode.refresh_rate);
+    }
+    if (options.seconds > 0) {
+        m.end_clock = static_cast<uint64_t>(options.seconds * static_cast<double>(pc::kPitHz) + 0.5);
+    }
+    m.audio = audio_device_open();
+    if (!options.audio.empty()) {
+        m.audio_file = audio_file_open(options.audio);
+        if (!m.audio_file) std::fprintf(stderr, "kestrion: %s: cannot write the sound capture\n", options.audio.c_str());
+    }
+    m.last_present = Clock::now() - std::chrono::seconds(1);
+    return true;
+}
+
+void SdlHost::finish() {
+    Impl& m = *impl_;
+    if (m.audio) {
+        audio_device_close();
+        m.audio = false;
+    }
+    if (m.audio_file) {
+        audio_file_close();
+        m.audio_file = false;
+    }
+    if (m.controller) SDL_GameControllerClose(m.controller);
+    if (m.joystick) SDL_JoystickClose(m.joystick);
+    m.controller = nullptr;
+    m.joystick = nullptr;
+    if (m.texture) SDL_DestroyTexture(m.texture);
+    if (m.renderer) SDL_DestroyRenderer(m.renderer);
+    if (m.window) {
+        SDL_DestroyWindow(m.window);
+        SDL_Quit();
+    }
+    m.texture = nullptr;
+    m.renderer = nullptr;
+    m.window = nullptr;
+}
+
+uint64_t SdlHost::sync(uint64_t clock) {
+    Impl& m = *impl_;
+    if (!m.window) return std::max(clock, m.last_clock);  // finished: the exit handlers run on
+    if (!m.anchored) {
+        m.anchored = true;
+        m.wall_base = Clock::now();
+        m.clock_base = clock;
+    }
+    if (clock < m.last_clock) clock = m.last_clock;
+    m.last_clock = clock;
+    // Reading the wall clock at every PC call is wasted work; a tenth of a
+    // millisecond of machine time between looks is plenty.
+    if (clock - m.last_wall_check < pc::kPitHz / 10000 && m.last_wall_check != 0) return clock;
+    m.last_wall_check = clock;
+    const Clock::time_point now = Clock::now();
+    const uint64_t wall = m.wall_clock(now);
+    bool input = false;
+    if (clock > wall + kAheadSlack) {
+        m.wait_until(clock, false);
+    } else {
+        m.service(clock, now, input);
+    }
+    const uint64_t result = std::max(clock, m.wall_clock(Clock::now()));
+    m.last_clock = result;
+    return result;
+}
+
+uint64_t SdlHost::idle_until(uint64_t deadline) {
+    Impl& m = *impl_;
+    if (!m.window) return std::max(deadline, m.last_clock);
+    if (!m.anchored) return sync(deadline);
+    if (deadline > m.last_clock) m.wait_until(deadline, true);
+    const uint64_t result = std::max(m.last_clock, m.wall_clock(Clock::now()));
+    m.last_clock = result;
+    return result;
+}
+
+void SdlHost::audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) {
+    Impl& m = *impl_;
+    if (m.audio) audio_device_write(samples, count, rate_hz);
+    if (m.audio_file) audio_file_write(samples, count, rate_hz);
+}
+
+}  // namespace host

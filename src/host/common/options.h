@@ -1,0 +1,55 @@
+// Host options: what the command line of the executable may say.  The program
+// itself takes no arguments; everything here is about the machine it runs on
+// and the host that attaches it to the world.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace host {
+
+struct Options {
+    bool headless = false;
+    std::string script;        // headless input script ("" = none)
+    std::string out = ".";     // headless captures go here
+    double seconds = 0;        // run length in machine seconds; 0 = not given
+    bool clock_given = false;
+    int64_t clock = 946728000; // calendar time at start (2000-01-01T12:00:00)
+    std::string audio;         // WAV capture of the sound output ("" = none)
+    bool fullscreen = false;
+    int scale = 0;             // window size factor; 0 = choose from the desktop
+    bool no_sound = false;
+    uint32_t ems_kb = 4096;
+    uint32_t heap_kb = 500;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv[1..argc-1] into `out`.  Returns 0 when the options are good
+// (look at out.help and out.version before going on) and 2 after writing a
+// one-line error to `err` otherwise.
+int parse_options(int argc, const char* const* argv, Options& out, FILE* err);
+
+// "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01T00:00:00 (the time is
+// taken as it stands, without a zone).  False for anything else, including
+// dates that do not exist.
+bool parse_calendar(const char* text, int64_t& seconds);
+
+// The machine the options describe.  `now_local` is the host's local time as
+// seconds since the epoch (used by a real-time host without --clock).
+pc::Config make_config(const Options& options, int64_t now_local);
+
+// Where a headless capture named `name` goes: under --out unless the name
+// is an absolute path.
+std::string in_out_dir(const Options& options, const std::string& name);
+
+// The host's local time of day, as seconds since the epoch read as UTC.
+int64_t local_now();
+
+// The usage text of --help.
+void print_usage(FILE* out);
+
+}  // namespace host

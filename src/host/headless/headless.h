@@ -1,0 +1,47 @@
+// The headless host: the machine on a virtual clock, input from a script,
+// screenshots, sound and printer output to files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/common/options.h"
+#include "host/headless/script.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class HeadlessHost : public pc::Host, private ScriptSink {
+public:
+    // Reads the script, prepares the output folder and the WAV capture.
+    // False, with `error` set, when the run cannot start.
+    bool open(const Options& options, std::string& error);
+    // Completes the WAV capture.  Runs at process exit.
+    void finish();
+
+    uint64_t sync(uint64_t clock) override;
+    uint64_t idle_until(uint64_t deadline) override;
+    void audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) override;
+
+    // Machine time when the run is asked to end.
+    uint64_t end_time() const { return end_; }
+
+private:
+    void key_byte(uint8_t code) override;
+    void mouse(int x, int y, unsigned buttons) override;
+    void joy(double x, double y, unsigned buttons) override;
+    void shot(const std::string& name) override;
+    void close() override;
+
+    Options options_;
+    ScriptPlayer player_;
+    uint64_t end_ = 0;
+    uint64_t last_ = 0;
+    uint64_t next_due_ = 0;  // machine time of the next thing sync has to do
+    bool closing_ = false;
+    uint64_t close_time_ = 0;
+    bool in_sync_ = false;
+    bool audio_open_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,396 @@
+// The input script: parsing into a timeline and playing it on the machine clock.
+#include "host/headless/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "pc/machine.h"
+
+namespace host {
+
+namespace {
+
+struct KeyName {
+    const char* name;
+    uint8_t code;
+    bool grey;  // sent with the E0h prefix
+};
+
+// Scan code set 1, by the names a script may use.
+const KeyName kKeys[] = {
+    {"esc", 0x01, false},       {"1", 0x02, false},        {"2", 0x03, false},         {"3", 0x04, false},
+    {"4", 0x05, false},         {"5", 0x06, false},        {"6", 0x07, false},         {"7", 0x08, false},
+    {"8", 0x09, false},         {"9", 0x0A, false},        {"0", 0x0B, false},         {"minus", 0x0C, false},
+    {"equals", 0x0D, false},    {"backspace", 0x0E, false}, {"tab", 0x0F, false},      {"q", 0x10, false},
+    {"w", 0x11, false},         {"e", 0x12, false},        {"r", 0x13, false},         {"t", 0x14, false},
+    {"y", 0x15, false},         {"u", 0x16, false},        {"i", 0x17, false},         {"o", 0x18, false},
+    {"p", 0x19, false},         {"enter", 0x1C, false},    {"ctrl", 0x1D, false},      {"a", 0x1E, false},
+    {"s", 0x1F, false},         {"d", 0x20, false},        {"f", 0x21, false},         {"g", 0x22, false},
+    {"h", 0x23, false},         {"j", 0x24, false},        {"k", 0x25, false},         {"l", 0x26, false},
+    {"semicolon", 0x27, false}, {"apostrophe", 0x28, false}, {"shift", 0x2A, false},   {"z", 0x2C, false},
+    {"x", 0x2D, false},         {"c", 0x2E, false},        {"v", 0x2F, false},         {"b", 0x30, false},
+    {"n", 0x31, false},         {"m", 0x32, false},        {"comma", 0x33, false},     {"period", 0x34, false},
+    {"slash", 0x35, false},     {"rshift", 0x36, false},   {"alt", 0x38, false},       {"space", 0x39, false},
+    {"f1", 0x3B, false},        {"f2", 0x3C, false},       {"f3", 0x3D, false},        {"f4", 0x3E, false},
+    {"f5", 0x3F, false},        {"f6", 0x40, false},       {"f7", 0x41, false},        {"f8", 0x42, false},
+    {"f9", 0x43, false},        {"f10", 0x44, false},      {"scrolllock", 0x46, false}, {"f11", 0x57, false},
+    {"f12", 0x58, false},       {"rctrl", 0x1D, true},     {"ralt", 0x38, true},       {"home", 0x47, true},
+    {"up", 0x48, true},         {"pgup", 0x49, true},      {"left", 0x4B, true},       {"right", 0x4D, true},
+    {"end", 0x4F, true},        {"down", 0x50, true},      {"pgdn", 0x51, true},       {"insert", 0x52, true},
+    {"delete", 0x53, true},
+};
+
+// The characters `type` can produce on a US keyboard: the key and whether
+// Shift is held for it.
+bool char_key(char c, uint8_t& code, bool& shift) {
+    static const char plain[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./ ";
+    static const char shifted[] = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>? ";
+    static const uint8_t codes[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+                                    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
+                                    0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
+                                    0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x39};
+    static_assert(sizeof(plain) == sizeof(shifted) && sizeof(plain) - 1 == sizeof(codes), "table sizes");
+    for (size_t i = 0; i < sizeof(codes); ++i) {
+        if (plain[i] == c) {
+            code = codes[i];
+            shift = false;
+            return true;
+        }
+        if (shifted[i] == c && c != ' ') {
+            code = codes[i];
+            shift = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> words;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+// A plain decimal number (digits with at most one point), no sign.
+bool parse_decimal(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    bool digit = false, point = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digit) return false;
+    v = std::strtod(s.c_str(), nullptr);
+    return true;
+}
+
+bool parse_int(const std::string& s, int lo, int hi, int& v) {
+    if (s.empty() || s.size() > 6) return false;
+    long n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < lo || n > hi) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+bool parse_axis(const std::string& s, double& v) {
+    std::string body = s;
+    bool negative = false;
+    if (!body.empty() && (body[0] == '-' || body[0] == '+')) {
+        negative = body[0] == '-';
+        body = body.substr(1);
+    }
+    if (!parse_decimal(body, v) || v > 1.0) return false;
+    if (negative) v = -v;
+    return true;
+}
+
+// "500ms", "2s", "1.5s", "18ticks" as PIT clocks.
+bool parse_duration(const std::string& s, uint64_t& clocks) {
+    size_t unit = 0;
+    while (unit < s.size() && (std::isdigit(static_cast<unsigned char>(s[unit])) || s[unit] == '.')) ++unit;
+    double v = 0;
+    if (!parse_decimal(s.substr(0, unit), v)) return false;
+    const std::string u = lower(s.substr(unit));
+    double seconds;
+    if (u == "ms") {
+        seconds = v / 1000.0;
+    } else if (u == "s") {
+        seconds = v;
+    } else if (u == "ticks" || u == "tick") {
+        seconds = v * 65536.0 / static_cast<double>(pc::kPitHz);
+    } else {
+        return false;
+    }
+    if (seconds > 7 * 86400.0) return false;
+    if (u == "ticks" || u == "tick") {
+        clocks = static_cast<uint64_t>(std::llround(v * 65536.0));
+    } else {
+        clocks = static_cast<uint64_t>(std::llround(seconds * static_cast<double>(pc::kPitHz)));
+    }
+    return true;
+}
+
+// A screenshot name is a plain file name in the output folder: no folders,
+// nothing hidden, ending in .png.
+bool good_shot_name(const std::string& n) {
+    if (n.size() < 5 || n.size() > 200) return false;
+    if (lower(n.substr(n.size() - 4)) != ".png") return false;
+    if (n[0] == '.' || n[0] == '-') return false;
+    for (char c : n) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!(std::isalnum(u) || c == '_' || c == '-' || c == '.')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> key_make(const std::string& name) {
+    const std::string n = lower(name);
+    for (const KeyName& k : kKeys) {
+        if (n == k.name) {
+            if (k.grey) return {0xE0, k.code};
+            return {k.code};
+        }
+    }
+    return {};
+}
+
+std::vector<uint8_t> key_break(const std::vector<uint8_t>& make) {
+    std::vector<uint8_t> b = make;
+    if (!b.empty()) b.back() |= 0x80;
+    return b;
+}
+
+bool parse_script(const std::string& text, Script& out, std::string& error) {
+    out = Script{};
+    const uint64_t release_delay = pc::ms_to_clocks(30);
+    uint64_t now = 0;
+    uint64_t last = 0;  // latest event time
+    bool ended = false;
+    int line_no = 0;
+    std::istringstream in(text);
+    std::string line;
+    struct Pending {
+        ScriptEvent ev;
+        size_t seq;
+    };
+    std::vector<Pending> events;
+    auto add = [&](ScriptEvent ev) {
+        ev.line = line_no;
+        last = std::max(last, ev.at);
+        if (!ended) events.push_back({std::move(ev), events.size()});
+    };
+    auto bad = [&](const std::string& what) {
+        error = std::to_string(line_no) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        // `type` takes the rest of the line as it stands, '#' included.
+        const std::string rest = line.substr(start);
+        std::string command = lower(rest.substr(0, rest.find_first_of(" \t")));
+        if (command == "type") {
+            if (rest.size() <= 5) return bad("type needs text");
+            const std::string text_part = rest.substr(5);
+            for (char c : text_part) {
+                uint8_t code;
+                bool shift;
+                if (!char_key(c, code, shift)) return bad(std::string("type cannot type '") + c + "'");
+                ScriptEvent ev;
+                ev.at = now;
+                ev.kind = ScriptEvent::Key;
+                if (shift) ev.bytes.push_back(0x2A);
+                ev.bytes.push_back(code);
+                ev.bytes.push_back(static_cast<uint8_t>(code | 0x80));
+                if (shift) ev.bytes.push_back(0xAA);
+                add(ev);
+            }
+            continue;
+        }
+        std::string body = rest;
+        const size_t hash = body.find('#');
+        if (hash != std::string::npos) body = body.substr(0, hash);
+        const std::vector<std::string> w = split(body);
+        auto args = [&](size_t n) { return w.size() == n + 1; };
+        if (command == "wait") {
+            uint64_t d = 0;
+            if (!args(1) || !parse_duration(w[1], d)) return bad("wait needs a time such as 500ms, 2s or 18ticks");
+            now += d;
+        } else if (command == "key" || command == "down" || command == "up") {
+            if (!args(1)) return bad(command + " needs one key name");
+            const std::vector<uint8_t> make = key_make(w[1]);
+            if (make.empty()) return bad("unknown key '" + w[1] + "'");
+            ScriptEvent ev;
+            ev.kind = ScriptEvent::Key;
+            ev.at = now;
+            if (command == "key" || command == "down") {
+                ev.bytes = make;
+                add(ev);
+            }
+            if (command == "key") ev.at = now + release_delay;
+            if (command == "key" || command == "up") {
+                ev.bytes = key_break(make);
+                add(ev);
+            }
+        } else if (command == "mouse") {
+            ScriptEvent ev;
+            ev.kind = ScriptEvent::MouseMove;
+            ev.at = now;
+            if (!args(2) || !parse_int(w[1], 0, 639, ev.x) || !parse_int(w[2], 0, 479, ev.y))
+                return bad("mouse needs X (0-639) and Y (0-479)");
+            add(ev);
+        } else if (command == "click" || command == "button") {
+            const bool click = command == "click";
+            if (click ? !args(1) : !args(2))
+                return bad(click ? "click needs left, right or middle" : "button needs left|right|middle and down|up");
+            const std::string b = lower(w[1]);
+            ScriptEvent ev;
+            ev.kind = ScriptEvent::MouseButton;
+            ev.at = now;
+            ev.mask = b == "left" ? 1u : b == "right" ? 2u : b == "middle" ? 4u : 0u;
+            if (!ev.mask) return bad("unknown mouse button '" + w[1] + "'");
+            if (click) {
+                ev.down = true;
+                add(ev);
+                ev.at = now + release_delay;
+                ev.down = false;
+                add(ev);
+            } else {
+                const std::string d = lower(w[2]);
+                if (d != "down" && d != "up") return bad("button needs down or up");
+                ev.down = d == "down";
+                add(ev);
+            }
+        } else if (command == "joy") {
+            ScriptEvent ev;
+            ev.kind = ScriptEvent::JoyMove;
+            ev.at = now;
+            if (!args(2) || !parse_axis(w[1], ev.jx) || !parse_axis(w[2], ev.jy))
+                return bad("joy needs X and Y from -1 to 1");
+            add(ev);
+        } else if (command == "joybutton") {
+            int n = 0;
+            if (!args(2) || !parse_int(w[1], 1, 4, n)) return bad("joybutton needs a button 1-4 and down or up");
+            const std::string d = lower(w[2]);
+            if (d != "down" && d != "up") return bad("joybutton needs down or up");
+            ScriptEvent ev;
+            ev.kind = ScriptEvent::JoyButton;
+            ev.at = now;
+            ev.mask = 1u << (n - 1);
+            ev.down = d == "down";
+            add(ev);
+        } else if (command == "shot") {
+            if (!args(1) || !good_shot_name(w[1]))
+                return bad("shot needs a file name such as title.png (letters, digits, '-', '_', '.')");
+            ScriptEvent ev;
+            ev.kind = ScriptEvent::Shot;
+            ev.at = now;
+            ev.name = w[1];
+            add(ev);
+        } else if (command == "exit") {
+            if (!args(0)) return bad("exit takes nothing after it");
+            ScriptEvent ev;
+            ev.kind = ScriptEvent::Exit;
+            ev.at = now;
+            if (!ended) {
+                add(ev);
+                out.has_exit = true;
+                out.end = now;
+            }
+            ended = true;  // what follows is checked but never runs
+        } else {
+            return bad("unknown command '" + w[0] + "'");
+        }
+    }
+    // Releases that fall due after a later command keep the time order.
+    std::stable_sort(events.begin(), events.end(), [](const Pending& a, const Pending& b) {
+        return a.ev.at < b.ev.at;
+    });
+    for (Pending& p : events) out.events.push_back(std::move(p.ev));
+    if (!out.has_exit) out.end = std::max(now, last);
+    return true;
+}
+
+bool load_script(const std::string& path, Script& out, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = path + ": cannot read the script";
+        return false;
+    }
+    std::ostringstream text;
+    text << f.rdbuf();
+    if (!parse_script(text.str(), out, error)) {
+        error = path + ":" + error;
+        return false;
+    }
+    return true;
+}
+
+bool ScriptPlayer::run_due(uint64_t clock, ScriptSink& sink) {
+    while (!stopped_ && next_ < script_.events.size() && script_.events[next_].at <= clock) {
+        const ScriptEvent& ev = script_.events[next_++];
+        switch (ev.kind) {
+        case ScriptEvent::Key:
+            for (uint8_t b : ev.bytes) sink.key_byte(b);
+            break;
+        case ScriptEvent::MouseMove:
+            mouse_x_ = ev.x;
+            mouse_y_ = ev.y;
+            mouse_known_ = true;
+            sink.mouse(mouse_x_, mouse_y_, mouse_buttons_);
+            break;
+        case ScriptEvent::MouseButton:
+            mouse_buttons_ = ev.down ? (mouse_buttons_ | ev.mask) : (mouse_buttons_ & ~ev.mask);
+            sink.mouse(mouse_known_ ? mouse_x_ : -1, mouse_known_ ? mouse_y_ : -1, mouse_buttons_);
+            break;
+        case ScriptEvent::JoyMove:
+            joy_x_ = ev.jx;
+            joy_y_ = ev.jy;
+            sink.joy(joy_x_, joy_y_, joy_buttons_);
+            break;
+        case ScriptEvent::JoyButton:
+            joy_buttons_ = ev.down ? (joy_buttons_ | ev.mask) : (joy_buttons_ & ~ev.mask);
+            sink.joy(joy_x_, joy_y_, joy_buttons_);
+            break;
+        case ScriptEvent::Shot:
+            sink.shot(ev.name);
+            break;
+        case ScriptEvent::Exit:
+            stopped_ = true;
+            sink.close();
+            break;
+        }
+    }
+    return !stopped_;
+}
+
+uint64_t ScriptPlayer::next_time() const {
+    if (stopped_ || next_ >= script_.events.size()) return UINT64_MAX;
+    return script_.events[next_].at;
+}
+
+}  // namespace host

@@ -1,0 +1,81 @@
+// The headless host's input script: one command a line, read whole before the
+// run starts, turned into a timeline of events on the machine clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Set-1 make code of a key name ("a", "f1", "up", "rctrl" ...), E0h prefix
+// included for the grey keys.  Empty for a name that is not known.
+std::vector<uint8_t> key_make(const std::string& name);
+// The break code: the make code with bit 7 set, after the same prefix.
+std::vector<uint8_t> key_break(const std::vector<uint8_t>& make);
+
+struct ScriptEvent {
+    enum Kind { Key, MouseMove, MouseButton, JoyMove, JoyButton, Shot, Exit };
+    uint64_t at = 0;              // machine time, in PIT clocks from the start
+    Kind kind = Key;
+    int line = 0;                 // script line it came from
+    std::vector<uint8_t> bytes;   // Key: scan code bytes to send
+    int x = 0, y = 0;             // MouseMove
+    double jx = 0, jy = 0;        // JoyMove
+    unsigned mask = 0;            // MouseButton / JoyButton: the button's bit
+    bool down = false;            // MouseButton / JoyButton
+    std::string name;             // Shot: file name
+};
+
+struct Script {
+    std::vector<ScriptEvent> events;  // in the order they happen
+    uint64_t end = 0;                 // machine time when the script is over
+    bool has_exit = false;            // ends with an explicit `exit`
+};
+
+// Parses a whole script.  On a bad line returns false with `error` naming the
+// line ("LINE: what is wrong").
+bool parse_script(const std::string& text, Script& out, std::string& error);
+
+// Reads and parses a script file; errors name the file and the line.
+bool load_script(const std::string& path, Script& out, std::string& error);
+
+// What the timeline drives.  The headless host passes it on to the machine;
+// tests record it.
+class ScriptSink {
+public:
+    virtual ~ScriptSink() = default;
+    virtual void key_byte(uint8_t code) = 0;
+    // x and y are -1 when the script has not placed the pointer yet.
+    virtual void mouse(int x, int y, unsigned buttons) = 0;
+    virtual void joy(double x, double y, unsigned buttons) = 0;
+    virtual void shot(const std::string& name) = 0;
+    virtual void close() = 0;
+};
+
+// Plays a script against the clock: every event whose time has come runs,
+// in order, with the mouse and stick state kept between events.
+class ScriptPlayer {
+public:
+    void load(Script script) {
+        script_ = std::move(script);
+        next_ = 0;
+    }
+    // Runs the events due at `clock`.  Returns false once `exit` has run.
+    bool run_due(uint64_t clock, ScriptSink& sink);
+    // Machine time of the next event, or UINT64_MAX when none is left.
+    uint64_t next_time() const;
+    const Script& script() const { return script_; }
+
+private:
+    Script script_;
+    size_t next_ = 0;
+    bool stopped_ = false;
+    bool mouse_known_ = false;  // no `mouse` yet: buttons leave the pointer where it is
+    int mouse_x_ = 0, mouse_y_ = 0;
+    unsigned mouse_buttons_ = 0;
+    double joy_x_ = 0, joy_y_ = 0;
+    unsigned joy_buttons_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,36 @@
+// The machine time that the PC model charges for each kind of PC call.
+//
+// The model runs no processor: the program is native code, and the only time
+// that passes inside the machine is what these costs say (plus what a host's
+// clock adds).  Costs are in 1/64 of a PIT clock (one PIT clock is 0.838 us),
+// so that the calibrated empty loop can cost less than one clock an iteration.
+//
+// The figures are those of a fast 486-class machine with an ISA bus:
+//  - a port access is one ISA I/O cycle, about 0.84 us;
+//  - a byte written to or read from video memory, about 0.2 us;
+//  - a BIOS or DOS service call, about 10 us;
+//  - a tick read through int 1Ah, about 5 us;
+//  - one iteration of the calibrated empty loop, about 26 ns.
+//
+// The last two set how the frame pacer settles: it spins a loop between the
+// two frames of a tick, growing the loop by 5 iterations for every tick read
+// while it waits and by 100 after each wait, and shrinking it by a fifth when
+// a tick ends early.  With a tick read of 6 clocks and an iteration of 1/32
+// clock, a loop of about 27.5 ms is reached some 2.5 s after start, and from
+// then on the frames come at two per tick, 27.5 ms apart within +-3 ms except
+// for a short recovery after each shrink (tests/pc checks this on the model).
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+constexpr uint64_t kCostUnit = 64;                 // cost units per PIT clock
+constexpr uint64_t kPortCost = 64;                 // inportb / outportb: 1 clock
+constexpr uint64_t kVideoByteCost = 16;            // pokeb / peekb: 1/4 clock
+constexpr uint64_t kServiceCost = 12 * kCostUnit;  // int86 of a BIOS/DOS service
+constexpr uint64_t kTickReadCost = 6 * kCostUnit;  // int 1Ah
+constexpr uint64_t kSpinCost = 2;                  // one spin_loop iteration: 1/32 clock
+constexpr uint64_t kConsoleByteCost = 64;          // each byte of console output
+
+}  // namespace pc

@@ -1,0 +1,554 @@
+// The VGA adapter: the memory of the three modes that the program uses (80 x
+// 25 text with the monochrome page beside it, 640 x 480 in four planes behind
+// the sequencer's map mask, 320 x 200 with a byte a pixel), the 256-entry DAC,
+// the registers that the program touches (sequencer, graphics controller,
+// CRTC cursor, input status with the retrace bit) and the video BIOS (int 10h).
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/bus.h"
+#include "pc/vga.h"
+
+namespace pc {
+namespace {
+
+constexpr int kTextCols = 80;
+constexpr int kTextRows = 25;
+
+struct Vga {
+    int mode = 0x03;
+    uint8_t planes[4][65536];
+    uint8_t linear[65536];     // mode 13h
+    uint8_t text[0x8000];      // B800h
+    uint8_t mono[0x8000];      // B000h
+    uint8_t dac[256][3];
+    uint8_t dac_write = 0, dac_read = 0, dac_sub = 0;
+    bool dac_reading = false;  // last index written was 3C7h
+    uint8_t pixel_mask = 0xFF;
+    uint8_t seq_index = 0, seq[8] = {};
+    uint8_t gc_index = 0, gc[9] = {};
+    uint8_t crtc_index = 0, crtc[0x19] = {};
+    uint8_t attr_index = 0;
+    bool attr_flip = false;
+    uint8_t attr[0x15] = {};
+    uint8_t misc = 0x67;
+};
+Vga g;
+
+void changed() { screen_changed(); }
+
+void load_default_palette() {
+    std::memcpy(g.dac, vga::kDefaultPalette, sizeof g.dac);
+    changed();
+}
+
+// ---- cursor ----------------------------------------------------------------------
+void store_cursor(int row, int col) {
+    uint8_t* b = bda();
+    b[0x50] = uint8_t(col);
+    b[0x51] = uint8_t(row);
+    uint16_t pos = uint16_t(row * kTextCols + col);
+    g.crtc[0x0E] = uint8_t(pos >> 8);
+    g.crtc[0x0F] = uint8_t(pos);
+    changed();
+}
+
+void set_cursor_shape(uint8_t start, uint8_t end) {
+    uint8_t* b = bda();
+    b[0x60] = end;
+    b[0x61] = start;
+    g.crtc[0x0A] = start;
+    g.crtc[0x0B] = end;
+    changed();
+}
+
+// ---- mode set ----------------------------------------------------------------------
+void set_mode(uint8_t al) {
+    int mode = al & 0x7F;
+    bool clear = !(al & 0x80);
+    if (mode != 0x03 && mode != 0x12 && mode != 0x13) return;  // not offered by this adapter
+    g.mode = mode;
+    if (clear) {
+        if (mode == 0x03) {
+            for (size_t i = 0; i < sizeof g.text; i += 2) {
+                g.text[i] = 0x20;
+                g.text[i + 1] = 0x07;
+            }
+        } else if (mode == 0x12) {
+            std::memset(g.planes, 0, sizeof g.planes);
+        } else {
+            std::memset(g.linear, 0, sizeof g.linear);
+        }
+    }
+    // Registers as the BIOS programs them: write mode 0, all planes
+    // writable, read map 0, identity attribute palette.
+    std::memset(g.seq, 0, sizeof g.seq);
+    g.seq[2] = 0x0F;
+    g.seq[4] = mode == 0x13 ? 0x0E : 0x06;
+    std::memset(g.gc, 0, sizeof g.gc);
+    g.gc[8] = 0xFF;
+    for (int i = 0; i < 16; ++i) g.attr[i] = uint8_t(i);
+    g.pixel_mask = 0xFF;
+    g.dac_write = g.dac_read = g.dac_sub = 0;
+    load_default_palette();
+
+    uint8_t* b = bda();
+    b[0x49] = uint8_t(mode);
+    uint16_t cols = mode == 0x13 ? 40 : 80;
+    b[0x4A] = uint8_t(cols);
+    b[0x4B] = 0;
+    uint16_t page = mode == 0x03 ? 0x1000 : 0;
+    b[0x4C] = uint8_t(page);
+    b[0x4D] = uint8_t(page >> 8);
+    b[0x4E] = b[0x4F] = 0;
+    std::memset(&b[0x50], 0, 16);
+    b[0x62] = 0;
+    b[0x63] = 0xD4;
+    b[0x64] = 0x03;
+    b[0x84] = mode == 0x12 ? 29 : 24;
+    b[0x85] = mode == 0x03 ? 16 : (mode == 0x12 ? 16 : 8);
+    store_cursor(0, 0);
+    set_cursor_shape(0x06, 0x07);
+    changed();
+}
+
+// ---- retrace -------------------------------------------------------------------------
+// The display refreshes at 70 Hz, 449 lines a frame of which 400 are shown;
+// the vertical retrace bit is set through the blank that follows them, and
+// the display-disabled bit through every line's horizontal blank as well.
+constexpr uint64_t kRefreshHz = 70;
+constexpr uint64_t kFrameLines = 449;
+constexpr uint64_t kShownLines = 400;
+
+uint8_t input_status() {
+    // Position in the frame, in 1/(70 * kPitHz) seconds.
+    uint64_t phase = (clock() % kPitHz) * kRefreshHz % kPitHz;
+    uint64_t line_pos = phase * kFrameLines;           // line number * kPitHz
+    uint64_t line = line_pos / kPitHz;
+    uint64_t in_line = (line_pos % kPitHz) * 800 / kPitHz;  // dot clocks of 800
+    bool vretrace = line >= kShownLines;
+    bool hblank = in_line >= 640;
+    return uint8_t((vretrace ? 0x08 : 0) | ((vretrace || hblank) ? 0x01 : 0));
+}
+
+// ---- ports ------------------------------------------------------------------------------
+uint8_t port_read(uint16_t port) {
+    switch (port) {
+    case 0x3C0: return g.attr_index;
+    case 0x3C1: return g.attr_index < sizeof g.attr ? g.attr[g.attr_index] : 0;
+    case 0x3C4: return g.seq_index;
+    case 0x3C5: return g.seq_index < 8 ? g.seq[g.seq_index] : 0xFF;
+    case 0x3C6: return g.pixel_mask;
+    case 0x3C7: return g.dac_reading ? 0x03 : 0x00;
+    case 0x3C8: return g.dac_write;
+    case 0x3C9: {
+        uint8_t v = g.dac[g.dac_read][g.dac_sub];
+        if (++g.dac_sub == 3) {
+            g.dac_sub = 0;
+            ++g.dac_read;
+        }
+        return v;
+    }
+    case 0x3CC: return g.misc;
+    case 0x3CE: return g.gc_index;
+    case 0x3CF: return g.gc_index < 9 ? g.gc[g.gc_index] : 0xFF;
+    case 0x3D4: return g.crtc_index;
+    case 0x3D5: return g.crtc_index < sizeof g.crtc ? g.crtc[g.crtc_index] : 0xFF;
+    case 0x3BA:
+    case 0x3DA:
+        g.attr_flip = false;
+        return input_status();
+    default: return 0xFF;
+    }
+}
+
+void port_write(uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x3C0:
+        if (!g.attr_flip) {
+            g.attr_index = value & 0x1F;
+        } else if (g.attr_index < sizeof g.attr) {
+            g.attr[g.attr_index] = value;
+        }
+        g.attr_flip = !g.attr_flip;
+        break;
+    case 0x3C2: g.misc = value; break;
+    case 0x3C4: g.seq_index = value & 0x07; break;
+    case 0x3C5: g.seq[g.seq_index & 7] = value; break;
+    case 0x3C6: g.pixel_mask = value; changed(); break;
+    case 0x3C7:
+        g.dac_read = value;
+        g.dac_sub = 0;
+        g.dac_reading = true;
+        break;
+    case 0x3C8:
+        g.dac_write = value;
+        g.dac_sub = 0;
+        g.dac_reading = false;
+        break;
+    case 0x3C9:
+        g.dac[g.dac_write][g.dac_sub] = value & 0x3F;
+        if (++g.dac_sub == 3) {
+            g.dac_sub = 0;
+            ++g.dac_write;
+        }
+        changed();
+        break;
+    case 0x3CE: g.gc_index = value & 0x0F; break;
+    case 0x3CF:
+        if (g.gc_index < 9) g.gc[g.gc_index] = value;
+        break;
+    case 0x3B4:
+    case 0x3D4: g.crtc_index = value; break;
+    case 0x3B5:
+    case 0x3D5:
+        if (g.crtc_index < sizeof g.crtc) {
+            g.crtc[g.crtc_index] = value;
+            changed();
+        }
+        break;
+    default: break;
+    }
+}
+
+// ---- the video BIOS (int 10h) -----------------------------------------------------------
+int text_offset(int row, int col) { return (row * kTextCols + col) * 2; }
+
+void write_char_attr(uint8_t ch, uint8_t attribute, int count, bool keep_attr) {
+    int row, col;
+    vga::cursor(row, col);
+    int off = text_offset(row, col);
+    for (int i = 0; i < count && off < kTextRows * kTextCols * 2; ++i, off += 2) {
+        g.text[off] = ch;
+        if (!keep_attr) g.text[off + 1] = attribute;
+    }
+    changed();
+}
+
+void int10(REGS& r, SREGS& s) {
+    switch (r.h.ah) {
+    case 0x00: set_mode(r.h.al); break;
+    case 0x01: set_cursor_shape(r.h.ch, r.h.cl); break;
+    case 0x02: vga::set_cursor(r.h.dh, r.h.dl); break;
+    case 0x03: {
+        int row, col;
+        vga::cursor(row, col);
+        r.h.dh = uint8_t(row);
+        r.h.dl = uint8_t(col);
+        r.h.ch = bda()[0x61];
+        r.h.cl = bda()[0x60];
+        break;
+    }
+    case 0x05: break;  // one display page is all there is
+    case 0x06:
+    case 0x07: {
+        int top = r.h.ch, left = r.h.cl, bottom = r.h.dh, right = r.h.dl;
+        if (r.h.ah == 0x06) {
+            vga::scroll_up(r.h.al, r.h.bh, top, left, bottom, right);
+        } else {
+            // Scroll down: move rows towards the bottom.
+            bottom = std::min(bottom, kTextRows - 1);
+            right = std::min(right, kTextCols - 1);
+            if (top > bottom || left > right) break;
+            int lines = r.h.al;
+            int height = bottom - top + 1;
+            if (lines == 0 || lines > height) lines = height;
+            for (int y = bottom; y >= top; --y)
+                for (int x = left; x <= right; ++x) {
+                    int d = text_offset(y, x);
+                    if (y - lines >= top) {
+                        int src = text_offset(y - lines, x);
+                        g.text[d] = g.text[src];
+                        g.text[d + 1] = g.text[src + 1];
+                    } else {
+                        g.text[d] = 0x20;
+                        g.text[d + 1] = r.h.bh;
+                    }
+                }
+            changed();
+        }
+        break;
+    }
+    case 0x08: {
+        int row, col;
+        vga::cursor(row, col);
+        int off = text_offset(row, col);
+        r.h.al = g.text[off];
+        r.h.ah = g.text[off + 1];
+        break;
+    }
+    case 0x09: write_char_attr(r.h.al, r.h.bl, r.x.cx, false); break;
+    case 0x0A: write_char_attr(r.h.al, 0, r.x.cx, true); break;
+    case 0x0E:
+        if (g.mode == 0x03) {
+            int row, col;
+            vga::cursor(row, col);
+            uint8_t keep = g.text[text_offset(row, col) + 1];
+            vga::teletype(r.h.al, keep);
+        }
+        break;
+    case 0x0F:
+        r.h.al = uint8_t(g.mode);
+        r.h.ah = bda()[0x4A];
+        r.h.bh = 0;
+        break;
+    case 0x10:
+        switch (r.h.al) {
+        case 0x00:
+            if (r.h.bl < 16) g.attr[r.h.bl] = r.h.bh;
+            break;
+        case 0x10:
+            g.dac[r.h.bl][0] = r.h.dh & 0x3F;
+            g.dac[r.h.bl][1] = r.h.ch & 0x3F;
+            g.dac[r.h.bl][2] = r.h.cl & 0x3F;
+            changed();
+            break;
+        case 0x12: {
+            const uint8_t* src = static_cast<const uint8_t*>(s.buf);
+            if (!src) break;
+            for (unsigned i = 0; i < r.x.cx && r.x.bx + i < 256; ++i)
+                for (int c = 0; c < 3; ++c) g.dac[r.x.bx + i][c] = src[i * 3 + c] & 0x3F;
+            changed();
+            break;
+        }
+        case 0x15:
+            r.h.dh = g.dac[r.h.bl][0];
+            r.h.ch = g.dac[r.h.bl][1];
+            r.h.cl = g.dac[r.h.bl][2];
+            break;
+        case 0x17: {
+            uint8_t* dst = static_cast<uint8_t*>(s.buf);
+            if (!dst) break;
+            for (unsigned i = 0; i < r.x.cx && r.x.bx + i < 256; ++i)
+                for (int c = 0; c < 3; ++c) dst[i * 3 + c] = g.dac[r.x.bx + i][c];
+            break;
+        }
+        default: break;
+        }
+        break;
+    case 0x1A:
+        if (r.h.al == 0x00) {  // display combination: VGA with colour display
+            r.h.al = 0x1A;
+            r.h.bl = 0x08;
+            r.h.bh = 0x00;
+        }
+        break;
+    default: break;
+    }
+}
+
+void vga_reset(const Config&) {
+    std::memset(g.mono, 0, sizeof g.mono);
+    for (size_t i = 0; i < sizeof g.mono; i += 2) {
+        g.mono[i] = 0x20;
+        g.mono[i + 1] = 0x07;
+    }
+    std::memset(g.crtc, 0, sizeof g.crtc);
+    g.seq_index = g.gc_index = g.crtc_index = 0;
+    g.attr_flip = false;
+    g.misc = 0x67;
+    g.dac_reading = false;
+    map_ports(0x3B4, 0x3B5, port_read, port_write);
+    map_ports(0x3BA, 0x3BA, port_read, port_write);
+    map_ports(0x3C0, 0x3CF, port_read, port_write);
+    map_ports(0x3D4, 0x3D5, port_read, port_write);
+    map_ports(0x3DA, 0x3DA, port_read, port_write);
+    map_service(0x10, int10);
+    // Equipment word: 80-column colour display (bits 4-5 = 10b).
+    bda()[0x10] = uint8_t((bda()[0x10] & 0xCF) | 0x20);
+    set_mode(0x03);
+}
+
+const bool registered = register_device({"vga", vga_reset, nullptr, nullptr});
+
+uint32_t to_rgb(const uint8_t c[3]) {
+    auto e = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
+    return (e(c[0]) << 16) | (e(c[1]) << 8) | e(c[2]);
+}
+
+}  // namespace
+
+// ---- memory -------------------------------------------------------------------------------
+namespace vga {
+
+uint8_t read_byte(uint32_t linear) {
+    if (linear < 0xB0000) {
+        uint32_t off = linear - 0xA0000;
+        if (g.mode == 0x13) return g.linear[off];
+        if (g.mode == 0x12) return g.planes[g.gc[4] & 3][off];
+        return 0xFF;
+    }
+    if (linear < 0xB8000) return g.mono[linear - 0xB0000];
+    return g.text[linear - 0xB8000];
+}
+
+void write_byte(uint32_t linear, uint8_t value) {
+    if (linear < 0xB0000) {
+        uint32_t off = linear - 0xA0000;
+        if (g.mode == 0x13) {
+            g.linear[off] = value;
+        } else if (g.mode == 0x12) {
+            uint8_t mask = g.seq[2];
+            for (int p = 0; p < 4; ++p)
+                if (mask & (1u << p)) g.planes[p][off] = value;
+        } else {
+            return;
+        }
+    } else if (linear < 0xB8000) {
+        g.mono[linear - 0xB0000] = value;
+    } else {
+        g.text[linear - 0xB8000] = value;
+    }
+    changed();
+}
+
+uint8_t* window(uint16_t segment) {
+    switch (segment) {
+    case 0xA000: return g.mode == 0x13 ? g.linear : nullptr;
+    case 0xB800: return g.text;
+    case 0xB000: return g.mono;
+    default: return nullptr;
+    }
+}
+
+void cursor(int& row, int& col) {
+    col = bda()[0x50];
+    row = bda()[0x51];
+    if (col >= kTextCols) col = kTextCols - 1;
+    if (row >= kTextRows) row = kTextRows - 1;
+}
+
+void set_cursor(int row, int col) {
+    row = std::clamp(row, 0, kTextRows - 1);
+    col = std::clamp(col, 0, kTextCols - 1);
+    store_cursor(row, col);
+}
+
+void scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
+    bottom = std::min(bottom, kTextRows - 1);
+    right = std::min(right, kTextCols - 1);
+    if (top > bottom || left > right) return;
+    int height = bottom - top + 1;
+    if (lines == 0 || lines > height) lines = height;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            int d = text_offset(y, x);
+            if (y + lines <= bottom) {
+                int src = text_offset(y + lines, x);
+                g.text[d] = g.text[src];
+                g.text[d + 1] = g.text[src + 1];
+            } else {
+                g.text[d] = 0x20;
+                g.text[d + 1] = attribute;
+            }
+        }
+    changed();
+}
+
+void teletype(uint8_t ch, uint8_t attribute) {
+    int row, col;
+    cursor(row, col);
+    switch (ch) {
+    case '\r': col = 0; break;
+    case '\n': ++row; break;
+    case '\b':
+        if (col > 0) --col;
+        break;
+    case 0x07: break;  // the bell makes no mark
+    case '\t':
+        do {
+            teletype(' ', attribute);
+            cursor(row, col);
+        } while (col % 8 != 0);
+        return;
+    default: {
+        int off = text_offset(row, col);
+        g.text[off] = ch;
+        g.text[off + 1] = attribute;
+        if (++col == kTextCols) {
+            col = 0;
+            ++row;
+        }
+        break;
+    }
+    }
+    if (row >= kTextRows) {
+        scroll_up(1, attribute, 0, 0, kTextRows - 1, kTextCols - 1);
+        row = kTextRows - 1;
+    }
+    store_cursor(row, col);
+}
+
+void clear_text(uint8_t attribute) {
+    for (int i = 0; i < kTextRows * kTextCols * 2; i += 2) {
+        g.text[i] = 0x20;
+        g.text[i + 1] = attribute;
+    }
+    store_cursor(0, 0);
+}
+
+}  // namespace vga
+
+// ---- the picture ----------------------------------------------------------------------------
+int video_mode() { return g.mode; }
+
+void render(Picture& out) {
+    uint32_t pal[256];
+    for (int i = 0; i < 256; ++i) {
+        uint8_t c[3] = {g.dac[i][0], g.dac[i][1], g.dac[i][2]};
+        pal[i] = to_rgb(c);
+    }
+    if (g.mode == 0x12) {
+        out.width = 640;
+        out.height = 480;
+        out.rgb.assign(size_t(640) * 480, 0);
+        for (int y = 0; y < 480; ++y)
+            for (int xb = 0; xb < 80; ++xb) {
+                int off = y * 80 + xb;
+                uint8_t p0 = g.planes[0][off], p1 = g.planes[1][off];
+                uint8_t p2 = g.planes[2][off], p3 = g.planes[3][off];
+                for (int bit = 0; bit < 8; ++bit) {
+                    int sh = 7 - bit;
+                    int c = ((p0 >> sh) & 1) | (((p1 >> sh) & 1) << 1) | (((p2 >> sh) & 1) << 2) |
+                            (((p3 >> sh) & 1) << 3);
+                    c = g.attr[c] & g.pixel_mask;
+                    out.rgb[size_t(y) * 640 + xb * 8 + bit] = pal[c & 0xFF];
+                }
+            }
+        return;
+    }
+    if (g.mode == 0x13) {
+        out.width = 320;
+        out.height = 200;
+        out.rgb.resize(size_t(320) * 200);
+        for (int i = 0; i < 320 * 200; ++i) out.rgb[i] = pal[g.linear[i] & g.pixel_mask];
+        return;
+    }
+    out.width = 640;
+    out.height = 400;
+    out.rgb.resize(size_t(640) * 400);
+    int cur_row, cur_col;
+    vga::cursor(cur_row, cur_col);
+    uint8_t cstart = g.crtc[0x0A], cend = g.crtc[0x0B] & 0x1F;
+    bool cursor_on = !(cstart & 0x20) && (cstart & 0x1F) <= cend;
+    for (int row = 0; row < kTextRows; ++row)
+        for (int col = 0; col < kTextCols; ++col) {
+            int off = text_offset(row, col);
+            uint8_t ch = g.text[off], a = g.text[off + 1];
+            // Blink is off: bit 7 is the background's intensity.
+            uint32_t fg = pal[g.attr[a & 0x0F] & g.pixel_mask];
+            uint32_t bg = pal[g.attr[a >> 4] & g.pixel_mask];
+            const uint8_t* gl = vga::glyph(ch);
+            for (int y = 0; y < 16; ++y) {
+                uint8_t bits = gl[y];
+                if (cursor_on && row == cur_row && col == cur_col && y >= (cstart & 0x1F) &&
+                    y <= cend)
+                    bits = 0xFF;
+                uint32_t* px = &out.rgb[size_t(row * 16 + y) * 640 + col * 8];
+                for (int x = 0; x < 8; ++x) px[x] = (bits & (0x80 >> x)) ? fg : bg;
+            }
+        }
+}
+
+}  // namespace pc

@@ -1,0 +1,30 @@
+// Inside the PC model: the VGA adapter's memory and text services, for the
+// machine core (memory dispatch) and the DOS console.
+#pragma once
+
+#include <cstdint>
+
+namespace pc::vga {
+
+extern const uint8_t kDefaultPalette[256][3];
+// 8 x 16 glyphs of the text mode, one byte a row, leftmost pixel in bit 7.
+const uint8_t* glyph(uint8_t code);
+
+// CPU access to the adapter's address range A0000h..BFFFFh.
+uint8_t read_byte(uint32_t linear);
+void write_byte(uint32_t linear, uint8_t value);
+// The linear windows of dos.h's video_memory.
+uint8_t* window(uint16_t segment);
+
+// Text services for the console: the cursor of page 0 and teletype output.
+void cursor(int& row, int& col);
+void set_cursor(int row, int col);
+// Writes one character as the console does: CR, LF, BS, BEL and TAB act,
+// anything else is stored with `attribute`; scrolls at the bottom.
+void teletype(uint8_t ch, uint8_t attribute);
+void clear_text(uint8_t attribute);
+// Scrolls the window rows top..bottom, columns left..right up by `lines`
+// (0 clears it), filling with blanks of `attribute`.
+void scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+
+}  // namespace pc::vga

@@ -1,1 +1,0 @@
-// Placeholders for facilities still to come.

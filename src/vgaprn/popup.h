@@ -1,0 +1,26 @@
+// Pop-up boxes on the 256-colour screen and the two ready-made dialogs.
+#pragma once
+
+#include <cstdint>
+
+// An inclusive rectangle in pixels of the draw target.
+struct screen_rect {
+    int16_t left, top, right, bottom;
+};
+inline bool rect_contains(const screen_rect& r, int16_t x, int16_t y) {
+    return r.left <= x && x <= r.right && r.top <= y && y <= r.bottom;
+}
+
+int16_t popup_open();
+void popup_title(int16_t p, const char* text);
+void popup_line(int16_t p, const char* text);
+void popup_buttons(int16_t p, int16_t n, const char* const* labels);
+void popup_default(int16_t p, int16_t i);
+void popup_fill(int16_t p, int16_t colour);
+void popup_draw(int16_t p);
+int16_t popup_hit(int16_t p, int16_t x, int16_t y);
+void popup_close(int16_t p);
+void popup_timed(int16_t colour, const char* title, const char* line1, const char* line2,
+                 int16_t ticks);
+void popup_confirm_exit();
+void popup_help_handler(void (*fn)());

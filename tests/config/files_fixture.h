@@ -1,0 +1,82 @@
+// Each test runs in a fresh empty directory with a fresh machine, so files
+// written by one test (or by the exit handlers at the end of the run) never
+// land in the build tree or in another test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "config/debug.h"
+#include "pc/machine.h"
+
+namespace files_test {
+
+inline std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> bytes_of(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// A directory that outlives every test: the process ends in it, so the exit
+// handlers' files go there.
+inline const std::string& parking_dir() {
+    static std::string dir = [] {
+        char t[] = "/tmp/kestrion-files-XXXXXX";
+        const char* d = mkdtemp(t);
+        return std::string(d ? d : "/tmp");
+    }();
+    return dir;
+}
+
+class InTempDir : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override {
+        char t[] = "/tmp/kestrion-files-test-XXXXXX";
+        const char* d = mkdtemp(t);
+        ASSERT_NE(d, nullptr);
+        dir = d;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        unsetenv("_DEBUG");
+        start_machine(pc::Config{});
+    }
+
+    void start_machine(pc::Config config) {
+        config.printer_path = dir + "/kestrion.prn";
+        pc::start(config, nullptr);
+        dbg_reset_state();
+    }
+
+    void TearDown() override {
+        dbg_reset_state();
+        unsetenv("_DEBUG");
+        if (chdir(parking_dir().c_str()) != 0) std::perror("chdir");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+}  // namespace files_test

@@ -1,0 +1,27 @@
+#!/bin/bash
+# Without the stroke font the program ends at start-up with abort code 30 and
+# names the missing file.
+# Arguments: path-to-kestrion game-dir
+set -uo pipefail
+KESTRION=$(realpath "$1")
+GAME_DIR=$(realpath "$2")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir "$WORK/game"
+find "$GAME_DIR" -maxdepth 1 -type f ! -name kestrion ! -name ksnf4.f ! -name kestrion.cfg \
+    ! -name kestrion.dat ! -name debug.out ! -name kestrion.prn -exec cp {} "$WORK/game/" \;
+printf 'wait 10s\n' > "$WORK/script.txt"
+cd "$WORK/game"
+timeout 60 "$KESTRION" --headless --script "$WORK/script.txt" --out "$WORK/out" > "$WORK/stdout" 2>&1
+status=$?
+if [ $status -ne 30 ]; then
+    echo "exit status $status, expected 30"
+    cat "$WORK/stdout"
+    exit 1
+fi
+if ! grep -q "font file 'ksnf4.f' missing" "$WORK/stdout"; then
+    echo "no clue naming the font file:"
+    cat "$WORK/stdout"
+    exit 1
+fi
+echo "ok"

@@ -1,0 +1,36 @@
+#!/bin/bash
+# The real program, headless: past the logo into play, a screenshot of the
+# game screen, then Esc ends the program normally.
+set -u
+exe=$(realpath "$1")
+game=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$game"/. "$work"/
+cat > "$work/script.txt" <<'SCRIPT'
+# the logo takes at most 100 ticks
+wait 7s
+shot play.png
+key esc
+wait 2s
+SCRIPT
+cd "$work"
+timeout 60 "$exe" --headless --script script.txt --seconds 600 --out "$work/out" > "$work/stdout.txt" 2>&1
+status=$?
+if [ $status -ne 0 ]; then
+    echo "exit status $status, expected 0"
+    cat "$work/stdout.txt"
+    exit 1
+fi
+png="$work/out/play.png"
+if [ ! -s "$png" ]; then
+    echo "no screenshot"
+    exit 1
+fi
+# PNG signature, then the IHDR width and height: 640 x 480 in play.
+size=$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')
+if [ "$size" != "00000280000001e0" ]; then
+    echo "screenshot size bytes $size, expected 640 x 480"
+    exit 1
+fi
+echo "ok"

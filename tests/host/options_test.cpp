@@ -1,0 +1,151 @@
+// Host options: what parses, what is refused (exit status 2), and the machine
+// they describe.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/common/options.h"
+
+namespace {
+
+int parse(std::vector<const char*> args, host::Options& o, std::string* message = nullptr) {
+    args.insert(args.begin(), "kestrion");
+    FILE* err = tmpfile();
+    const int status = host::parse_options(static_cast<int>(args.size()), args.data(), o, err);
+    if (message) {
+        message->clear();
+        rewind(err);
+        char buf[512];
+        while (fgets(buf, sizeof buf, err)) *message += buf;
+    }
+    fclose(err);
+    return status;
+}
+
+TEST(Options, Good) {
+    host::Options o;
+    ASSERT_EQ(parse({"--headless", "--script", "s.txt", "--out", "shots", "--seconds", "2.5", "--clock",
+                     "1994-03-01T23:59:58", "--audio", "a.wav", "--no-sound", "--ems-kb", "0", "--heap-kb=64"},
+                    o),
+              0);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.script, "s.txt");
+    EXPECT_EQ(o.out, "shots");
+    EXPECT_DOUBLE_EQ(o.seconds, 2.5);
+    EXPECT_TRUE(o.clock_given);
+    EXPECT_EQ(o.clock, 762566398);
+    EXPECT_EQ(o.audio, "a.wav");
+    EXPECT_TRUE(o.no_sound);
+    EXPECT_EQ(o.ems_kb, 0u);
+    EXPECT_EQ(o.heap_kb, 64u);
+
+    host::Options w;
+    ASSERT_EQ(parse({"--fullscreen", "--scale", "3"}, w), 0);
+    EXPECT_TRUE(w.fullscreen);
+    EXPECT_EQ(w.scale, 3);
+    EXPECT_FALSE(w.headless);
+
+    host::Options d;
+    ASSERT_EQ(parse({}, d), 0);
+    EXPECT_EQ(d.heap_kb, 500u);
+    EXPECT_EQ(d.out, ".");
+    EXPECT_EQ(d.clock, 946728000);  // 2000-01-01T12:00:00
+
+    host::Options h;
+    ASSERT_EQ(parse({"--help"}, h), 0);
+    EXPECT_TRUE(h.help);
+    host::Options v;
+    ASSERT_EQ(parse({"--version"}, v), 0);
+    EXPECT_TRUE(v.version);
+}
+
+TEST(Options, BadGivesStatusTwoAndOneLine) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"--bogus"},
+        {"-x"},
+        {"play"},
+        {"--script"},
+        {"--headless", "--script"},
+        {"--script", "s.txt"},  // a script needs the headless host
+        {"--seconds", "0"},
+        {"--seconds", "-1"},
+        {"--seconds", "ten"},
+        {"--seconds"},
+        {"--clock", "2000-01-01"},
+        {"--clock", "2000-02-30T00:00:00"},
+        {"--clock", "1979-12-31T23:59:59"},
+        {"--clock", "2000-01-01T24:00:00"},
+        {"--scale", "0"},
+        {"--scale", "2x"},
+        {"--ems-kb", "-4"},
+        {"--ems-kb", "99999999999"},
+        {"--heap-kb", "641"},
+        {"--heap-kb", ""},
+        {"--headless=yes"},
+        {"--out="},
+    };
+    for (const auto& args : cases) {
+        host::Options o;
+        std::string message;
+        EXPECT_EQ(parse(args, o, &message), 2) << args[0];
+        EXPECT_EQ(message.rfind("kestrion: ", 0), 0u) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    }
+}
+
+TEST(Options, Calendar) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {"2000-01-01T12:00:00", true, 946728000},  {"1980-01-01T00:00:00", true, 315532800},
+        {"2000-02-29T00:00:00", true, 951782400},  {"2099-12-31T23:59:59", true, 4102444799},
+        {"1900-02-29T00:00:00", false, 0},         {"2100-01-01T00:00:00", false, 0},
+        {"2001-02-29T00:00:00", false, 0},         {"2000-13-01T00:00:00", false, 0},
+        {"2000-01-01 12:00:00", false, 0},         {"2000-01-01T12:00:60", false, 0},
+        {"2000-01-01T12:00:00Z", false, 0},        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t s = -1;
+        EXPECT_EQ(host::parse_calendar(c.text, s), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(s, c.seconds) << c.text;
+        }
+    }
+}
+
+TEST(Options, MachineConfig) {
+    host::Options o;
+    o.headless = true;
+    o.out = "runs/one";
+    o.heap_kb = 100;
+    o.ems_kb = 0;
+    o.no_sound = true;
+    pc::Config c = host::make_config(o, 12345);
+    EXPECT_EQ(c.heap_bytes, 100u * 1024u);
+    EXPECT_EQ(c.ems_kb, 0u);
+    EXPECT_FALSE(c.sound_card);
+    EXPECT_FALSE(c.realtime);
+    EXPECT_EQ(c.calendar_start, 946728000);
+    EXPECT_EQ(c.printer_path, "runs/one/kestrion.prn");
+    EXPECT_EQ(host::in_out_dir(o, "/abs/a.wav"), "/abs/a.wav");
+    EXPECT_EQ(host::in_out_dir(o, "a.wav"), "runs/one/a.wav");
+
+    host::Options w;  // the window: the host's own clock unless told
+    c = host::make_config(w, 12345);
+    EXPECT_TRUE(c.realtime);
+    EXPECT_EQ(c.calendar_start, 12345);
+    EXPECT_EQ(c.printer_path, "kestrion.prn");
+    EXPECT_TRUE(c.sound_card);
+    w.clock_given = true;
+    w.clock = 946728000;
+    c = host::make_config(w, 12345);
+    EXPECT_FALSE(c.realtime);
+    EXPECT_EQ(c.calendar_start, 946728000);
+}
+
+}  // namespace

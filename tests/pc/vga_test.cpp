@@ -1,0 +1,170 @@
+// The VGA model: mode sets, the planes behind the map mask, the DAC and the
+// retrace bit.
+
+#include <cstring>
+
+#include "fixture.h"
+#include "pc/bus.h"
+
+namespace {
+
+using VgaTest = PcTest;
+
+void set_mode(uint8_t mode) {
+    REGS r = regs_ax(mode);
+    int86(0x10, &r, &r);
+}
+
+uint8_t current_mode() {
+    REGS r = regs_ax(0x0F00);
+    int86(0x10, &r, &r);
+    return r.h.al;
+}
+
+void read_dac(uint8_t first, uint16_t count, uint8_t* out) {
+    REGS r = regs_ax(0x1017);
+    r.x.bx = first;
+    r.x.cx = count;
+    SREGS s{};
+    s.buf = out;
+    int86x(0x10, &r, &r, &s);
+}
+
+TEST_F(VgaTest, ModeSetClearsMemoryAndLoadsTheDefaultPalette) {
+    struct Case {
+        uint8_t mode;
+        int width, height;
+    } cases[] = {{0x03, 640, 400}, {0x12, 640, 480}, {0x13, 320, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        // Dirty everything first: memory of all modes and the palette.
+        set_mode(0x13);
+        video_memory(0xA000)[123] = 77;
+        set_mode(0x12);
+        outportb(0x3C4, 2);
+        outportb(0x3C5, 0x0F);
+        pokeb(0xA000, 5, 0xFF);
+        std::memset(video_memory(0xB800), 0x41, 4000);
+        outportb(0x3C8, 0);
+        for (int i = 0; i < 768; ++i) outportb(0x3C9, 0x3F);
+
+        set_mode(c.mode);
+        EXPECT_EQ(current_mode(), c.mode);
+        EXPECT_EQ(pc::video_mode(), c.mode);
+        EXPECT_EQ(pc::bda()[0x49], c.mode);
+
+        uint8_t dac[768];
+        read_dac(0, 256, dac);
+        EXPECT_EQ(dac[1 * 3 + 2], 42);   // entry 1: 0 0 42
+        EXPECT_EQ(dac[6 * 3 + 1], 21);   // entry 6: brown 42 21 0
+        EXPECT_EQ(dac[15 * 3 + 0], 63);  // entry 15: white
+        EXPECT_EQ(dac[40 * 3 + 0], 63);  // entry 40: 63 0 0
+        EXPECT_EQ(dac[255 * 3 + 0], 0);  // entries 248..255 black
+
+        pc::Picture pic;
+        pc::render(pic);
+        EXPECT_EQ(pic.width, c.width);
+        EXPECT_EQ(pic.height, c.height);
+        ASSERT_EQ(pic.rgb.size(), size_t(c.width) * c.height);
+        // Text mode: blanks of attribute 07h; graphics: colour 0.  Either way
+        // the whole picture is black but for a text cursor.
+        size_t lit = 0;
+        for (uint32_t px : pic.rgb) lit += px != 0;
+        if (c.mode == 0x03) {
+            EXPECT_EQ(video_memory(0xB800)[0], 0x20);
+            EXPECT_EQ(video_memory(0xB800)[1], 0x07);
+            EXPECT_EQ(video_memory(0xB800)[3999], 0x07);
+            EXPECT_EQ(lit, 16u);  // the cursor: lines 6 and 7 of cell 0
+        } else {
+            EXPECT_EQ(lit, 0u);
+        }
+    }
+}
+
+TEST_F(VgaTest, MapMaskWritesLandOnlyInTheSelectedPlanes) {
+    set_mode(0x12);
+    // Pixel column byte 0 of row 0: planes 0 and 2 get F0h, plane 1 gets 0Fh.
+    outportb(0x3C4, 2);
+    outportb(0x3C5, 0x05);
+    pokeb(0xA000, 0, 0xF0);
+    outportb(0x3C5, 0x02);
+    pokeb(0xA000, 0, 0x0F);
+    outportb(0x3C5, 0x08);
+    pokeb(0xA000, 80, 0x80);  // row 1, pixel 0: plane 3 only
+
+    for (int plane = 0; plane < 4; ++plane) {
+        outportb(0x3CE, 4);
+        outportb(0x3CF, uint8_t(plane));
+        uint8_t expect[4] = {0xF0, 0x0F, 0xF0, 0x00};
+        EXPECT_EQ(peekb(0xA000, 0), expect[plane]) << plane;
+        EXPECT_EQ(peekb(0xA000, 80), plane == 3 ? 0x80 : 0x00) << plane;
+    }
+    EXPECT_EQ(video_memory(0xA000), nullptr);  // no linear window in 12h
+
+    // Each pixel's colour is its four plane bits, looked up in the DAC.
+    outportb(0x3C8, 5);
+    outportb(0x3C9, 63);
+    outportb(0x3C9, 0);
+    outportb(0x3C9, 0);
+    pc::Picture pic;
+    pc::render(pic);
+    auto px = [&](int x, int y) { return pic.rgb[size_t(y) * 640 + x]; };
+    EXPECT_EQ(px(0, 0), 0xFF0000u);  // colour 5 = planes 0 + 2 -> new entry 5
+    EXPECT_EQ(px(4, 0), 0x00AA00u);  // colour 2 = plane 1: default green
+    EXPECT_EQ(px(0, 1), 0x555555u);  // colour 8
+    EXPECT_EQ(px(1, 1), 0x000000u);
+}
+
+TEST_F(VgaTest, DacIndexAdvancesAfterEveryThirdByte) {
+    set_mode(0x13);
+    outportb(0x3C8, 250);
+    const uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7};
+    for (uint8_t b : bytes) outportb(0x3C9, b);
+    EXPECT_EQ(inportb(0x3C8), 252);  // two whole entries written
+
+    outportb(0x3C7, 250);
+    uint8_t back[6];
+    for (uint8_t& b : back) b = inportb(0x3C9);
+    EXPECT_EQ(std::memcmp(back, bytes, 6), 0);
+
+    // The seventh byte went to the red of entry 252; green and blue remain.
+    uint8_t dac[3];
+    read_dac(252, 1, dac);
+    EXPECT_EQ(dac[0], 7);
+    EXPECT_EQ(dac[1], 0);
+
+    // Block write and read through the BIOS round-trip; values keep 6 bits.
+    uint8_t block[6] = {0xFF, 10, 20, 30, 40, 50};
+    REGS r = regs_ax(0x1012);
+    r.x.bx = 16;
+    r.x.cx = 2;
+    SREGS s{};
+    s.buf = block;
+    int86x(0x10, &r, &r, &s);
+    uint8_t got[6];
+    read_dac(16, 2, got);
+    EXPECT_EQ(got[0], 0x3F);
+    EXPECT_EQ(std::memcmp(got + 1, block + 1, 5), 0);
+
+    // 13h pixels show through the DAC.
+    video_memory(0xA000)[321] = 16;
+    pc::Picture pic;
+    pc::render(pic);
+    EXPECT_EQ(pic.rgb[321], 0xFF2851u);  // 63, 10, 20 in 8 bits
+}
+
+TEST_F(VgaTest, RetraceBitTogglesAtSeventyHertz) {
+    // Count rising edges of bit 3 over 0.3 s of machine time: 21 frames.
+    int rises = 0;
+    bool was = inportb(0x3DA) & 0x08;
+    uint64_t start = pc::clock();
+    while (pc::clock() - start < pc::kPitHz * 3 / 10) {
+        bool now = inportb(0x3DA) & 0x08;
+        if (now && !was) ++rises;
+        was = now;
+    }
+    EXPECT_GE(rises, 20);
+    EXPECT_LE(rises, 22);
+}
+
+}  // namespace
