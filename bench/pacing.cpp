@@ -32,6 +32,7 @@ Clock::time_point started;
 double run_seconds = 30;
 host::SdlHost* sdl = nullptr;
 std::vector<Clock::time_point> frames;
+std::vector<uint64_t> frame_clocks;  // machine time of each frame
 bool first_frame_seen = false;
 Clock::time_point first_frame;
 double cpu_at_first_frame = 0;
@@ -49,7 +50,13 @@ void report() {
     const Clock::time_point end = Clock::now();
     const double cpu = cpu_seconds();
     const double wall = std::chrono::duration<double>(end - started).count();
+    const host::SdlHost::Stats shown = sdl ? sdl->stats() : host::SdlHost::Stats{};
     if (sdl) sdl->finish();
+    std::printf("pacing: %llu pictures taken (%llu shown), %.2f ms each on average (%.2f in the picture "
+                "conversion); the longest hold-up of one PC call %.2f ms\n",
+                static_cast<unsigned long long>(shown.presents), static_cast<unsigned long long>(shown.uploads),
+                shown.presents ? shown.total_ms / shown.presents : 0.0,
+                shown.presents ? shown.render_ms / shown.presents : 0.0, shown.max_ms);
     std::printf("pacing: %.1f s in the SDL host, processor %.2f s (%.1f%% of one core)\n", wall, cpu,
                 wall > 0 ? 100.0 * cpu / wall : 0.0);
     if (frames.size() < 3) {
@@ -60,10 +67,12 @@ void report() {
     std::printf("pacing: from the first frame on, processor %.1f%% of one core\n",
                 play > 0 ? 100.0 * (cpu - cpu_at_first_frame) / play : 0.0);
     // Intervals once the pacer has settled: after the first five seconds.
-    std::vector<double> ms;
+    std::vector<double> ms, machine_ms;
     for (size_t i = 1; i < frames.size(); ++i) {
         if (frames[i - 1] - first_frame < std::chrono::seconds(5)) continue;
         ms.push_back(std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count());
+        machine_ms.push_back(static_cast<double>(frame_clocks[i] - frame_clocks[i - 1]) * 1000.0 /
+                             static_cast<double>(pc::kPitHz));
     }
     if (ms.empty()) {
         std::printf("pacing: %zu frames, too few to judge\n", frames.size());
@@ -85,6 +94,22 @@ void report() {
                 ms.size(), pct(0.5), mean, sd, pct(0.05), pct(0.95), sorted.front(), sorted.back());
     std::printf("pacing: %.1f%% of intervals within 27.5 +- 3 ms; %.2f frames a second\n",
                 100.0 * static_cast<double>(within) / static_cast<double>(ms.size()), 1000.0 / mean);
+    // The same intervals on the machine clock: what the pacer itself did,
+    // apart from the host's sleeping and presenting.
+    size_t machine_within = 0;
+    double machine_mean = 0, machine_var = 0;
+    for (double v : machine_ms) {
+        machine_within += (v >= 24.5 && v <= 30.5);
+        machine_mean += v;
+    }
+    machine_mean /= static_cast<double>(machine_ms.size());
+    for (double v : machine_ms) machine_var += (v - machine_mean) * (v - machine_mean);
+    std::printf("pacing: on the machine clock: mean %.2f ms, sd %.2f, %.1f%% within 27.5 +- 3 ms\n", machine_mean,
+                std::sqrt(machine_var / static_cast<double>(machine_ms.size())),
+                100.0 * static_cast<double>(machine_within) / static_cast<double>(machine_ms.size()));
+    if (std::getenv("KESTRION_PACING_DUMP")) {
+        for (size_t i = 0; i < ms.size(); ++i) std::printf("%.2f %.2f\n", ms[i], machine_ms[i]);
+    }
 }
 
 std::string game_copy() {
@@ -117,6 +142,7 @@ extern "C" uint16_t __wrap__Z10frame_pacev() {
         cpu_at_first_frame = cpu_seconds();
     }
     frames.push_back(now);
+    frame_clocks.push_back(pc::clock());
     return tick;
 }
 
@@ -126,6 +152,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     frames.reserve(static_cast<size_t>(run_seconds * 40) + 100);
+    frame_clocks.reserve(frames.capacity());
     const std::string dir = game_copy();
     if (chdir(dir.c_str()) != 0) return 1;
 

@@ -51,6 +51,12 @@ uint16_t parse_key(char* line, char** comma) {
     return static_cast<uint16_t>(read_number(c + 2));
 }
 
+// Where a lock's length goes: the caller's variable or a scratch one.
+uint32_t* length_or(uint32_t* length) {
+    static uint32_t scratch;
+    return length ? length : &scratch;
+}
+
 void rewind_index(std::FILE* f) {
     std::rewind(f);
     skip_text_header(f);
@@ -251,9 +257,13 @@ int db_load(db_record* db, const char* base, uint32_t flags) {
         const char* rest = field[4] - 1;  // the sixth comma
         if (const char* i = std::strchr(rest, 'i'))
             e.priority = static_cast<uint8_t>(read_number(i + 1));
-        // An item reaching past the end of the data file cannot be read
-        // whole: it is treated as absent.
-        if (e.offset > db->dbo_length || e.length > db->dbo_length - e.offset) free_entry(e);
+    }
+    // An item reaching past the end of the data file cannot be read whole:
+    // it is treated as absent.
+    for (uint32_t i = 0; i < db->count; ++i) {
+        db_entry& e = db->entries[i];
+        if (e.state != DB_UNUSED && (e.offset > db->dbo_length || e.length > db->dbo_length - e.offset))
+            free_entry(e);
     }
 
     reset_priority(db);
@@ -383,11 +393,17 @@ uint8_t* db_lock(db_record* db, uint16_t atnum, uint32_t* length, uint32_t offse
     db_entry* e = atnum < db->count ? &db->entries[atnum] : nullptr;
     if (!e || e->state == DB_UNUSED || offset >= e->length || (!e->data && db->emm_handle == -1)) {
         --db->locks;
-        if (length) *length = 0;
+        *length_or(length) = 0;
         return nullptr;
     }
-    if (length) *length = e->length;
+    *length_or(length) = e->length;
     if (e->data) return e->data + offset;
+    uint8_t* frame = emm_frame(0);
+    if (!frame) {
+        --db->locks;
+        *length_or(length) = 0;
+        return nullptr;
+    }
     uint32_t p = e->offset + offset;
     uint32_t first = p / kPage, last = (e->offset + e->length - 1) / kPage;
     uint32_t n = last - first + 1;
@@ -395,8 +411,7 @@ uint8_t* db_lock(db_record* db, uint16_t atnum, uint32_t* length, uint32_t offse
     emm_save_map(db->emm_handle);
     for (uint32_t k = 0; k < n; ++k)
         emm_map(static_cast<uint8_t>(k), static_cast<uint16_t>(first + k), db->emm_handle);
-    uint8_t* frame = emm_frame(0);
-    return frame ? frame + p % kPage : nullptr;
+    return frame + p % kPage;
 }
 
 void db_unlock(db_record* db) {

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "pc/dos.h"
-#include "pc/ems.h"
 #include "svcs/abort.h"
 
 EmmState emm_state;
@@ -94,15 +93,6 @@ void exit_cleanup() {
     }
 }
 
-// A byte of DOS memory at seg:off.  The manager's driver header and its
-// page frame are the machine's own memory, reached through the model's
-// manager where a plain read does not see them.
-uint8_t memory_byte(uint16_t seg, uint16_t off) {
-    uint8_t value = 0;
-    if (seg == pc::ems_driver_segment() && pc::ems_driver_byte(off, value)) return value;
-    return peekb(seg, off);
-}
-
 void break_handler() {
     guard.presses = static_cast<uint8_t>(guard.presses + 1);
 }
@@ -131,11 +121,9 @@ int emm_initialize() {
     r.x.ax = 0x3567;
     int86x(0x21, &r, &r, &s);
     static const char name[] = "EMMXXXX0";
-    // A vector into a driver reports the driver's segment in ES; where the
-    // model leaves ES clear, the manager's driver segment stands in for it.
-    const uint16_t seg = s.es ? s.es : pc::ems_driver_segment();
+    if (s.es == 0) return 0;
     for (uint16_t i = 0; i < 8; ++i)
-        if (memory_byte(seg, static_cast<uint16_t>(10 + i)) != static_cast<uint8_t>(name[i])) return 0;
+        if (peekb(s.es, static_cast<uint16_t>(10 + i)) != static_cast<uint8_t>(name[i])) return 0;
     emm_state.present = 1;
     emm_version();
     emm_status();
@@ -195,8 +183,7 @@ uint8_t emm_map(uint8_t physical, uint16_t logical, int16_t handle) {
 uint8_t* emm_frame(uint8_t physical) {
     need_initialised();
     need_present();
-    uint8_t* base = emm_state.frame_segment == pc::kEmsFrameSegment ? pc::ems_frame()
-                                                                    : video_memory(emm_state.frame_segment);
+    uint8_t* base = video_memory(emm_state.frame_segment);
     return base ? base + static_cast<uint32_t>(physical) * EMM_PAGE_BYTES : nullptr;
 }
 
@@ -275,10 +262,8 @@ uint8_t emm_set_map(void* source) {
     return call(r, &s);
 }
 
-// The model passes one buffer per call, so the swap's source rides in SI's
-// place as the buffer and the destination is filled through the same
-// pointer pair: source first, destination in the second half of `buf` is not
-// possible, hence the two-buffer form is handed over as an array of two.
+// A call carries one buffer pointer, so the swap's two arrays (DS:SI source,
+// ES:DI destination) go as a pair of pointers, source first.
 uint8_t emm_swap_map(void* source, void* destination) {
     need_base(0x32);
     REGS r{};

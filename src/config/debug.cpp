@@ -603,7 +603,9 @@ void dbg_reset_state() {
         std::fclose(log_file);
         log_file = nullptr;
     }
+    farfree(memory_screen);
     memory_screen = nullptr;
+    for (int i = 0; i < stack_used; ++i) farfree(stack[i].screen);
     cursor_drawn = false;
     cursor_cells = nullptr;
     stack_used = 0;

@@ -57,6 +57,6 @@ int16_t dbg_pause();
 void dbg_showfile(const char* name);
 
 // Forgets everything, as before the first call (used when a fresh machine is
-// started in the same process).  Closes the log file; the next call of any
-// entry point initialises again from "_DEBUG".
+// started in the same process).  Closes the log file and frees the memory
+// screen; the next call of any entry point initialises again from "_DEBUG".
 void dbg_reset_state();

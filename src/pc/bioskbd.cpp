@@ -4,6 +4,7 @@
 
 #include "pc/bioskbd.h"
 #include "pc/bus.h"
+#include "pc/ctrlbreak.h"
 
 namespace pc {
 namespace {
@@ -191,12 +192,12 @@ void key_down(uint8_t scan, bool grey) {
     bool alt = flags & kAlt;
 
     // Ctrl+Break (and Ctrl+Scroll Lock): empty the buffer, mark the break
-    // and call int 1Bh.
+    // and raise int 1Bh, which runs once this handler has returned.
     if (scan == 0x46 && ctrl) {
         put16(kHead, get16(0x80));
         put16(kTail, get16(0x80));
         bda()[kBreak] |= 0x80;
-        call_vector(0x1B);
+        ctrl_break();
         return;
     }
     if (ctrl && alt && scan == 0x53) return;  // no restart in this machine
@@ -337,7 +338,7 @@ void reset(const Config&) {
     bda()[kFlags3] = kEnhanced;
     set_bios_vector(0x09, bios_int9);
     map_service(0x16, int16);
-    // Ctrl+Break's int 1Bh starts out as the BIOS's empty handler.
+    // Ctrl+Break's int 1Bh starts out empty: the break then reaches DOS.
     set_bios_vector(0x1B, nullptr);
 }
 

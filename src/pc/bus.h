@@ -30,6 +30,12 @@ void lower_irq(int line);
 
 // Machine time spent by the current PC call (in PIT clocks).
 void charge(uint64_t clocks);
+// Asks the machine to settle (sync the host, advance the devices, deliver
+// interrupts) at the next PC call.  PC calls otherwise settle when a
+// device's next event or kSettleClocks of machine time has been reached, so
+// a device whose state changed at a port access and that has something due
+// sooner than that calls this (raise_irq does it by itself).
+void attention();
 
 struct Device {
     const char* name;

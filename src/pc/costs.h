@@ -17,8 +17,12 @@
 // while it waits and by 100 after each wait, and shrinking it by a fifth when
 // a tick ends early.  With a tick read of 6 clocks and an iteration of 1/32
 // clock, a loop of about 27.5 ms is reached some 2.5 s after start, and from
-// then on the frames come at two per tick, 27.5 ms apart within +-3 ms except
-// for a short recovery after each shrink (tests/pc checks this on the model).
+// then on the frames come at two per tick, 27.5 ms apart on average.  The
+// loop keeps growing until a tick ends early, shrinks by a fifth and grows
+// back within a few ticks; about 86% of the intervals are within 27.5 +- 3 ms
+// and the rest fall in those recoveries (20 to 35 ms).  A cheaper tick read
+// makes the recoveries rarer, a cheaper iteration makes them slower; these
+// two figures keep both short (tests/pc runs the pacer on the model).
 #pragma once
 
 #include <cstdint>
@@ -32,5 +36,11 @@ constexpr uint64_t kServiceCost = 12 * kCostUnit;  // int86 of a BIOS/DOS servic
 constexpr uint64_t kTickReadCost = 6 * kCostUnit;  // int 1Ah
 constexpr uint64_t kSpinCost = 2;                  // one spin_loop iteration: 1/32 clock
 constexpr uint64_t kConsoleByteCost = 64;          // each byte of console output
+
+// PC calls that only spend time are batched: the host is synced, the
+// devices advanced and interrupts delivered at least every this many clocks
+// of machine time (54 us), at every device event, and at once after an
+// interrupt request or an end of interrupt.
+constexpr uint64_t kSettleClocks = 64;
 
 }  // namespace pc

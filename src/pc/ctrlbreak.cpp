@@ -1,7 +1,7 @@
 // Ctrl-C and Ctrl-Break.  A break is noted at once (from a signal handler or
-// from the keyboard's interrupt) and delivered as a software interrupt at the
-// next PC call that is not inside an interrupt handler, the way DOS looks for
-// a break between the program's calls.
+// from the keyboard's interrupt) and delivered as a software interrupt when
+// the machine next settles outside an interrupt handler, the way DOS looks
+// for a break between the program's calls.
 #include "pc/ctrlbreak.h"
 
 #include <atomic>
@@ -24,15 +24,21 @@ void dos_ctrl_c() {
     std::exit(kCtrlCExitStatus);
 }
 
+// A pending flag is cleared as it is taken, so a press that arrives while
+// its handler runs is seen the next time.
+bool take(std::atomic<bool>& flag) {
+    return flag.load(std::memory_order_relaxed) && flag.exchange(false);
+}
+
 void advance(uint64_t) {
     if (in_interrupt()) return;
-    if (break_pending.exchange(false)) {
+    if (take(break_pending)) {
         // The BIOS's own int 1Bh does nothing but leave the break for DOS,
         // which takes it as a Ctrl-C.
         if (getvect(0x1B)) call_vector(0x1B);
         else ctrl_c_pending = true;
     }
-    if (ctrl_c_pending.exchange(false)) call_vector(0x23);
+    if (take(ctrl_c_pending)) call_vector(0x23);
 }
 
 void reset(const Config&) {
@@ -45,7 +51,13 @@ const bool registered = register_device({"ctrl-break", reset, advance, nullptr})
 
 }  // namespace
 
+// From a signal handler only the flag is touched: the machine settles at
+// least every few dozen microseconds of machine time and sees it then.
 void ctrl_c() { ctrl_c_pending.store(true); }
-void ctrl_break() { break_pending.store(true); }
+
+void ctrl_break() {
+    break_pending.store(true);
+    attention();
+}
 
 }  // namespace pc

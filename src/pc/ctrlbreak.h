@@ -1,6 +1,7 @@
 // Ctrl-C and Ctrl-Break as the program sees them.  Ctrl-C typed in the
-// terminal (pc::ctrl_c, machine.h) reaches the program as int 23h at the next
-// PC call; Ctrl-Break (from the BIOS keyboard handler) as int 1Bh.  The
+// terminal (pc::ctrl_c, machine.h) reaches the program as int 23h when the
+// machine next settles (within a few dozen microseconds of machine time);
+// Ctrl-Break (from the BIOS keyboard handler) as int 1Bh at the next PC call.  The
 // default int 1Bh handler passes the break on to DOS, which raises int 23h;
 // the default int 23h handler ends the program through the standard exit, so
 // the exit handlers run.  A program that installs its own handlers only sees

@@ -6,8 +6,6 @@
 // 16-bit channels) is not fitted, so its ports are an empty bus.
 #include "pc/dma.h"
 
-#include <cstring>
-
 #include "pc/bus.h"
 
 namespace pc {
@@ -47,10 +45,22 @@ uint32_t next_place = kFirstPlace;
 
 constexpr uint8_t kPage[4] = {0x87, 0x83, 0x81, 0x82};
 
+bool holds(const Region& r, uint32_t physical) {
+    return r.block && physical >= r.physical && physical - r.physical < r.bytes;
+}
+
+// A transfer reads one block for a long time: the last block read is tried
+// first.
+int last_region = 0;
+
 uint8_t read_memory(uint32_t physical) {
-    for (const Region& r : regions)
-        if (r.block && physical >= r.physical && physical - r.physical < r.bytes)
-            return r.block[physical - r.physical];
+    if (holds(regions[last_region], physical))
+        return regions[last_region].block[physical - regions[last_region].physical];
+    for (int i = 0; i < kRegions; ++i)
+        if (holds(regions[i], physical)) {
+            last_region = i;
+            return regions[i].block[physical - regions[i].physical];
+        }
     return 0xFF;
 }
 

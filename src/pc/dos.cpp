@@ -12,6 +12,7 @@
 #include "pc/bioskbd.h"
 #include "pc/bus.h"
 #include "pc/costs.h"
+#include "pc/ems.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -158,7 +159,13 @@ void int21(REGS& r, SREGS& s) {
             r.h.al = 0xFF;
         }
         break;
-    case 0x35: s.vec = getvect(r.h.al); break;
+    case 0x35:
+        s.vec = getvect(r.h.al);
+        // A vector that points into a resident driver reports the driver's
+        // segment, as a far pointer's segment would; the expanded-memory
+        // manager is the only such driver in this machine.
+        s.es = r.h.al == 0x67 ? ems_driver_segment() : 0;
+        break;
     case 0x4C:
         std::fflush(stdout);
         std::exit(r.h.al);

@@ -12,7 +12,6 @@
 #include "pc/dsp.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "pc/bus.h"
 #include "pc/dma.h"

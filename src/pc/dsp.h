@@ -9,8 +9,9 @@
 // at A220 I5 D1 T4 and the machine says so in BLASTER, as a PC's start-up
 // files did.  A BLASTER set by the user places the card where it says; one
 // whose DMA channel is not 0..3 (or whose port or line cannot be a card's)
-// leaves the machine without a card.  Without a card the machine removes
-// BLASTER, so that the program finds no card to drive.
+// leaves the machine without a card (and BLASTER as the user set it).  A
+// machine built without a card removes BLASTER, so that the program finds no
+// card to drive.
 #pragma once
 
 #include <cstdint>

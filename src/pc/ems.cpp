@@ -45,6 +45,9 @@ struct Manager {
     Mapping mapped[kPhysicalPages];
 };
 Manager emm;
+// What the vector table held for int 67h when the manager was installed: the
+// driver is found through the vector only while it still points there.
+isr manager_entry = nullptr;
 // The frame lives outside the manager record so that its address stays put
 // across machine restarts (a program may keep a pointer into it).
 uint8_t frame[kPhysicalPages * kEmsPageBytes];
@@ -326,6 +329,7 @@ void reset(const Config& config) {
     }
     emm.present = false;
     emm.total_pages = emm.free_pages = 0;
+    manager_entry = nullptr;
     for (Mapping& m : emm.mapped) m = Mapping{};
     std::memset(frame, 0xFF, sizeof frame);
     if (config.ems_kb == 0) return;  // no manager: no vector, no service
@@ -336,6 +340,7 @@ void reset(const Config& config) {
     emm.handles[0].open = true;
     // The service also puts the manager's entry into the vector table.
     map_service(0x67, service);
+    manager_entry = getvect(0x67);
 }
 
 const bool registered = register_device({"ems", reset, nullptr, nullptr});
@@ -344,7 +349,9 @@ const bool registered = register_device({"ems", reset, nullptr, nullptr});
 
 uint8_t* ems_frame() { return emm.present ? frame : nullptr; }
 
-uint16_t ems_driver_segment() { return emm.present ? kEmsDriverSegment : 0; }
+uint16_t ems_driver_segment() {
+    return emm.present && manager_entry && getvect(0x67) == manager_entry ? kEmsDriverSegment : 0;
+}
 
 bool ems_driver_byte(uint16_t off, uint8_t& value) {
     if (!emm.present || off >= sizeof kHeader) return false;

@@ -22,12 +22,16 @@ constexpr int kEmsHandles = 255;                // handle 0 is the system's
 // physical page p at ems_frame() + p * 16384.  Null without a manager.
 uint8_t* ems_frame();
 
-// The manager's device driver in DOS memory: its segment (the segment of the
-// int 67h vector, 0 without a manager) and the bytes of its header (18 bytes:
-// attribute, strategy and interrupt offsets, device name at offset 10).
+// The manager's device driver in DOS memory, for the machine core:
+//  - int 21h AH = 35h for vector 67h answers ES = ems_driver_segment(), the
+//    segment the vector points into (0 without a manager, or once the program
+//    has pointed the vector elsewhere);
+//  - a CPU read of ems_driver_segment():off gives ems_driver_byte(off), the
+//    driver's header (18 bytes: link, attribute, strategy and interrupt
+//    offsets, device name "EMMXXXX0" at offset 10);
+//  - segment kEmsFrameSegment (video_memory, peekb, pokeb) is ems_frame().
 uint16_t ems_driver_segment();
-// Reads a byte of the driver's memory at `off` within ems_driver_segment();
-// false when there is no manager or `off` lies outside its header.
+// False when there is no manager or `off` lies outside the header.
 bool ems_driver_byte(uint16_t off, uint8_t& value);
 
 // For tests: pages the manager has left and in all.

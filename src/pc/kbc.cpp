@@ -8,6 +8,7 @@
 
 #include "pc/bus.h"
 #include "pc/kbc.h"
+#include "pc/pit.h"
 
 namespace pc {
 namespace {
@@ -55,9 +56,11 @@ void write64(uint16_t, uint8_t value) {
 }
 
 uint8_t read61(uint16_t) {
-    // Bit 4 toggles with every memory refresh cycle (15 us).
+    // Bit 4 toggles with every memory refresh cycle (15 us); bit 5 is the
+    // output of the timer's channel 2.
     uint8_t refresh = ((clock() / 18) & 1) ? 0x10 : 0;
-    return uint8_t((g_port61 & 0x8F) | refresh);
+    uint8_t out2 = pit_out2() ? 0x20 : 0;
+    return uint8_t((g_port61 & 0x8F) | refresh | out2);
 }
 
 void write61(uint16_t, uint8_t value) { g_port61 = value; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/bus.h"
+#include "pc/ems.h"
 #include "pc/costs.h"
 #include "pc/vga.h"
 
@@ -28,6 +29,7 @@ bool g_close_pending = false;
 bool g_in_close = false;
 void (*g_close_handler)() = nullptr;
 bool g_started = false;
+bool g_attention = true;  // settle at the next PC call whatever it costs
 
 isr g_vectors[256];
 Service g_services[256];
@@ -124,6 +126,7 @@ void pic_write(uint16_t port, uint8_t value) {
             return;
         }
         p.imr = value;
+        g_attention = true;
         return;
     }
     if (value & 0x10) {  // ICW1: start of initialisation
@@ -139,7 +142,8 @@ void pic_write(uint16_t port, uint8_t value) {
         if (value & 0x02) p.read_isr = (value & 0x01) != 0;
         return;
     }
-    // OCW2: end of interrupt
+    // OCW2: end of interrupt; a device may be waiting for it.
+    g_attention = true;
     uint8_t cmd = value & 0xE0;
     if (cmd == 0x20) {  // non-specific
         int top = pic_highest(p.isr);
@@ -218,6 +222,14 @@ void advance_devices() {
 }
 
 bool windows_out = false;
+uint64_t g_fast_until = 0;    // machine time (cost units) of the next settle
+
+void plan_next_settle() {
+    uint64_t next = next_device_event();
+    uint64_t limit = clock() + kSettleClocks;
+    if (next > limit) next = limit;
+    g_fast_until = next * kCostUnit;
+}
 uint64_t g_generation = 1;
 
 // Brings the machine up to the current time: the host, the devices, the
@@ -277,6 +289,7 @@ void raise_irq(int line) {
     uint8_t bit = uint8_t(1u << (line & 7));
     if (!(p.level & bit)) p.irr |= bit;
     p.level |= bit;
+    g_attention = true;
 }
 
 void lower_irq(int line) {
@@ -302,9 +315,20 @@ bool irq_pending(int line) {
 
 void charge(uint64_t clocks) { g_time64 += clocks * kCostUnit; }
 
+void attention() { g_attention = true; }
+
 // ---- the PC call ------------------------------------------------------------------
 void pc_call(uint64_t cost64) {
     uint64_t target = g_time64 + cost64;
+    // Most calls change nothing that the host or a device waits for: they
+    // only spend time.  The machine settles when a device's event or the
+    // settling quantum is reached, or when something asked for attention
+    // (an interrupt request, an end of interrupt, input, a close request).
+    if (target < g_fast_until && !g_attention) {
+        g_time64 = target;
+        return;
+    }
+    g_attention = false;  // whatever asks for it from here on is seen next time
     // Step through the devices' own events that fall inside this call, so
     // that a long call (the empty loop) takes its interrupts on time.
     for (;;) {
@@ -318,9 +342,11 @@ void pc_call(uint64_t cost64) {
     if (target > g_time64) g_time64 = target;
     settle(false);
     run_close_handler();
+    plan_next_settle();
 }
 
 void idle() {
+    g_attention = false;
     uint64_t next = next_device_event();
     // Wake at least every tick so that the tick count and a real-time host's
     // events keep moving.
@@ -342,6 +368,7 @@ void idle() {
         g_if = saved;
     }
     run_close_handler();
+    plan_next_settle();
 }
 
 void call_vector(int intno) {
@@ -410,6 +437,8 @@ void start(const Config& config, Host* host) {
     }
     g_next_tick_at = 0;
     windows_out = false;
+    g_attention = true;
+    g_fast_until = 0;
     ++g_generation;
     std::memset(g_vectors, 0, sizeof g_vectors);
     std::memset(g_services, 0, sizeof g_services);
@@ -436,7 +465,10 @@ uint64_t clock() { return g_time64 / kCostUnit; }
 
 int64_t calendar_now() { return g_config.calendar_start + int64_t(clock() / kPitHz); }
 
-void request_close() { g_close_pending = true; }
+void request_close() {
+    g_close_pending = true;
+    g_attention = true;
+}
 void set_close_handler(void (*handler)()) { g_close_handler = handler; }
 
 // ---- BIOS time of day (int 1Ah) -------------------------------------------------------
@@ -520,12 +552,21 @@ int int86x(int intno, REGS* in, REGS* out, SREGS* s) {
 int int86(int intno, REGS* in, REGS* out) { return int86x(intno, in, out, nullptr); }
 
 namespace {
+// The expanded-memory page frame, 64 KB from segment E000h.
+constexpr uint32_t kFrameBase = uint32_t(kEmsFrameSegment) << 4;
+
 uint8_t memory_read(uint32_t linear) {
     if (linear >= 0x400 && linear < 0x500) {
         update_bda_ticks();
         return g_bda[linear - 0x400];
     }
     if (linear >= 0xA0000 && linear < 0xC0000) return vga::read_byte(linear);
+    if (uint8_t* frame = ems_frame(); frame && linear >= kFrameBase && linear < kFrameBase + 0x10000)
+        return frame[linear - kFrameBase];
+    const uint32_t driver = uint32_t(ems_driver_segment()) << 4;
+    uint8_t value = 0;
+    if (driver && linear >= driver && linear < driver + 0x100 && ems_driver_byte(uint16_t(linear - driver), value))
+        return value;
     return 0;
 }
 
@@ -535,6 +576,8 @@ void memory_write(uint32_t linear, uint8_t value) {
         return;
     }
     if (linear >= 0xA0000 && linear < 0xC0000) vga::write_byte(linear, value);
+    if (uint8_t* frame = ems_frame(); frame && linear >= kFrameBase && linear < kFrameBase + 0x10000)
+        frame[linear - kFrameBase] = value;
 }
 }  // namespace
 
@@ -549,6 +592,7 @@ uint8_t peekb(uint16_t seg, uint16_t off) {
 }
 
 uint8_t* video_memory(uint16_t segment) {
+    if (segment == kEmsFrameSegment) return ems_frame();
     uint8_t* p = vga::window(segment);
     if (p) note_window_out();
     return p;

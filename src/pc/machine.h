@@ -13,8 +13,10 @@ namespace pc {
 constexpr uint64_t kPitHz = 1193182;
 constexpr uint64_t ms_to_clocks(uint64_t ms) { return ms * kPitHz / 1000; }
 
-// A host attaches the model to the world.  The model calls `sync` at every PC
-// call with the machine time that the program's work has reached; the host
+// A host attaches the model to the world.  The model calls `sync` at PC
+// calls (PC calls that only spend time are batched, so at least every 64
+// clocks of machine time and at every device event) with the machine time
+// that the program's work has reached; the host
 // returns the machine time to go on with (never less).  A headless host keeps
 // a virtual clock (it returns `clock` itself, after running the input that is
 // due); a real-time host sleeps while the machine is ahead of the wall clock

@@ -11,11 +11,6 @@
 #include "pc/speaker.h"
 
 namespace pc {
-
-// The host the machine was started with.  The machine core defines it; until
-// it does, the output goes to the tap alone.
-__attribute__((weak)) Host* attached_host() { return nullptr; }
-
 namespace {
 
 struct Stream {

@@ -536,7 +536,8 @@ void render(Picture& out) {
         for (int col = 0; col < kTextCols; ++col) {
             int off = text_offset(row, col);
             uint8_t ch = g.text[off], a = g.text[off + 1];
-            // Blink is off: bit 7 is the background's intensity.
+            // Blinking is off: bit 7 gives the background its intensity,
+            // so both colours come from the 16.
             uint32_t fg = pal[g.attr[a & 0x0F] & g.pixel_mask];
             uint32_t bg = pal[g.attr[a >> 4] & g.pixel_mask];
             const uint8_t* gl = vga::glyph(ch);

@@ -115,6 +115,7 @@ uint32_t hisc_average() {
 }
 
 uint32_t hisc_load() {
+    if (!hisc_table) return 0;  // nothing to load into before hisc_init
     kbd_poll(12);
     FILE* f = std::fopen(file_name(), "rb");
     if (!f) {
@@ -162,6 +163,7 @@ uint32_t hisc_load() {
 }
 
 uint32_t hisc_save() {
+    if (!hisc_table) return 0;
     sort_table();
     kbd_poll(12);
     // The whole file is put together first and then replaces the old one in
@@ -215,6 +217,7 @@ void hisc_init() {
 }
 
 void hisc_reset_state() {
+    farfree(hisc_table);
     hisc_table = nullptr;
     hisc_ready = false;
     hisc_games_played = 0;

@@ -51,6 +51,6 @@ const char* hisc_user_id();
 // Scrambles (or, applied again, restores) one 200-byte record in place.
 void hisc_scramble(HiscRecord* record);
 
-// Forgets the table without freeing it (a fresh machine has been started in
-// the same process, and the old block belonged to the old one).
+// Frees the table and forgets all state, as before hisc_init (used when a
+// fresh machine is started in the same process).
 void hisc_reset_state();

@@ -343,7 +343,13 @@ void pbdig_isr() {
 
 void pbdig_reset_state() {
     pbdig = PbdigState{};
-    for (auto& v : pbdig_voices) v = pbdig_voice{};
+    for (auto& v : pbdig_voices) {
+        if (v.in_use) pbdig_voice_end(&v);
+        v = pbdig_voice{};
+    }
+    if (dma_block) dma_buffer_release(dma_block);
+    farfree(dma_block);
+    farfree(ring_block);
     dma_block = ring_block = nullptr;
     dma_block_phys = 0;
     saved_vector = nullptr;

@@ -64,6 +64,7 @@ void pbdig_convert_block(uint8_t* out);
 // The installed interrupt handler.
 void pbdig_isr();
 
-// Puts the driver back to its power-on state without touching the hardware
-// (tests that start a fresh machine in the same process).
+// Puts the driver and the voices back to their power-on state without
+// touching the hardware, freeing the buffers (tests that start a fresh
+// machine in the same process).
 void pbdig_reset_state();

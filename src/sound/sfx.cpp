@@ -72,6 +72,11 @@ void sfx_silence() {
 }
 
 void sfx_reset_state() {
+    for (uint32_t i = 0; sfx_db.entries && i < sfx_db.count; ++i) {
+        farfree(sfx_db.entries[i].data);
+        farfree(sfx_db.entries[i].name);
+    }
+    farfree(sfx_db.entries);
     sfx_db = db_record{};
     sfx_noise_level = 0;
     std::memset(sfx_noise_table, 0, sizeof sfx_noise_table);

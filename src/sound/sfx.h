@@ -18,5 +18,5 @@ void sfx_silence();
 int16_t sfx_substitute(int16_t n);
 void sfx_noise_refresh();
 
-// Back to the power-on state (tests); frees nothing.
+// Back to the power-on state (tests), freeing the loaded effects.
 void sfx_reset_state();

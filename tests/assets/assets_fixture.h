@@ -43,6 +43,16 @@ protected:
         rmdir(dir.c_str());
     }
 
+    // The memory a loaded database holds (the program keeps it to the end).
+    static void release(db_record& db) {
+        for (uint32_t i = 0; db.entries && i < db.count; ++i) {
+            farfree(db.entries[i].data);
+            farfree(db.entries[i].name);
+        }
+        farfree(db.entries);
+        db = db_record{};
+    }
+
     // Writes <dir>/<stem>.dbk and .dbo and returns the base name to load.
     std::string files(const std::string& index, const std::vector<uint8_t>& data,
                       const std::string& stem = "t") {

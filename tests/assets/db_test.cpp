@@ -32,6 +32,10 @@ std::vector<uint8_t> item(db_record* db, uint16_t at) {
 class DbTest : public AssetsTest {
 protected:
     db_record db{};
+    void TearDown() override {
+        release(db);
+        AssetsTest::TearDown();
+    }
 };
 
 struct HeaderCase {
@@ -203,7 +207,7 @@ TEST_F(DbTest, DeltaAndSignedInEveryPlacement) {
         config.ems_kb = c.ems_kb;
         boot();
         emm_initialize();
-        db = db_record{};
+        release(db);
         std::string base = files(index, data);
         ASSERT_EQ(db_load(&db, base.c_str(), c.flags), 0) << c.name;
         uint32_t length = 0;
@@ -255,7 +259,8 @@ TEST_F(DbTest, ConventionalPlacementByPriorityThenLength) {
     // block headers (32 bytes at most each) and the entry table.
     const uint32_t table = static_cast<uint32_t>(((7 * sizeof(db_entry) + 15) / 16) * 16 + 16);
     const uint32_t room = 64000 + table + 5000 + 1000 + 1000 + 3 * 32 + 100;
-    ASSERT_NE(farmalloc(farcoreleft() - room - 16), nullptr);
+    void* filler = farmalloc(farcoreleft() - room - 16);
+    ASSERT_NE(filler, nullptr);
     ASSERT_EQ(db_load(&db, base.c_str(), ATNUM | TRYEMM), 0);
     EXPECT_TRUE(db_exists(&db, 3));
     EXPECT_TRUE(db_exists(&db, 2));
@@ -264,6 +269,7 @@ TEST_F(DbTest, ConventionalPlacementByPriorityThenLength) {
     EXPECT_FALSE(db_exists(&db, 4));  // priority 0, no room left
     EXPECT_FALSE(db_exists(&db, 5));  // too long for one block
     EXPECT_GE(farcoreleft(), 64000u);
+    farfree(filler);
 }
 
 TEST_F(DbTest, WholeFileInExpandedMemory) {
@@ -302,7 +308,7 @@ TEST_F(DbTest, PartialExpandedMemory) {
         config.ems_kb = 16;
         boot();
         emm_initialize();
-        db = db_record{};
+        release(db);
         std::string base = files(index, data);
         ASSERT_EQ(db_load(&db, base.c_str(), flags), 0);
         ASSERT_EQ(db.emm_pages, 1);

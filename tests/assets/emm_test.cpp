@@ -182,3 +182,19 @@ TEST_F(EmmTest, BreakGuardCountsPressesAndIsUndoneAtExit) {
         },
         ExitedWithCode(7), "");
 }
+
+// An older manager: each operation checks the version it needs.
+TEST_F(EmmTest, VersionChecks) {
+    boot();
+    ASSERT_NE(emm_initialize(), 0);
+    int16_t h = emm_alloc(1);
+    emm_state.version = 0x25;
+    EXPECT_EXIT(emm_page_counts(), ExitedWithCode(130), "clue:'EMM version: 25, need 30'");
+    EXPECT_EXIT(emm_map(0, 0, h), ExitedWithCode(130), "clue:'EMM version: 25, need 30'");
+    emm_state.version = 0x30;
+    EXPECT_EXIT(emm_map_size(), ExitedWithCode(130), "clue:'EMM version: 30, need 32'");
+    emm_state.version = 0x32;
+    EXPECT_GT(emm_map_size(), 0);
+    EXPECT_EXIT(emm_realloc(h, 2), ExitedWithCode(130), "clue:'EMM version: 32, need 40'");
+    EXPECT_EXIT(emm_total_handles(), ExitedWithCode(130), "clue:'EMM version: 32, need 40'");
+}

@@ -86,6 +86,23 @@ TEST_F(Debug, ScreenTypesWriteTheirOwnCells) {
     }
 }
 
+TEST_F(Debug, SetTypeMovesTheConsoleAndItsCursor) {
+    console("1");
+    dbg_printf("m");
+    EXPECT_EQ(video_memory(0xB000)[2], 219);
+    dbg_settype(1, 2);
+    EXPECT_EQ(dbg_console().segment, 0xB800);
+    EXPECT_EQ(video_memory(0xB000)[2], ' ');  // the cursor left the old page
+    EXPECT_EQ(video_memory(0xB800)[2], 219);
+    dbg_settype(1, 6);
+    uint8_t* memory = dbg_cells();
+    dbg_settype(1, 1);
+    dbg_settype(1, 6);
+    EXPECT_EQ(dbg_cells(), memory);  // the memory screen is made once
+    dbg_settype(0, 6);
+    EXPECT_EQ(dbg_printf("quiet"), 0);
+}
+
 TEST_F(Debug, LogFileIsADosTextFile) {
     console("5");
     dbg_printf("a\nb");

@@ -42,6 +42,8 @@ protected:
     }
     void TearDown() override {
         std::remove(path_.c_str());
+        farfree(font_.data);
+        farfree(font_.index);
         vec_font_use(&vec_font, 10);
         FightTest::TearDown();
     }

@@ -189,6 +189,26 @@ TEST_F(FortressTest, CannonWaitsUntilItPointsAtTheShip) {
     EXPECT_EQ(shells(), 0);
 }
 
+TEST_F(FortressTest, WaveEndShrinksTheRingsThenErasesThem) {
+    fortress_update();  // the rings as the core is hit
+    fortress_destroyed_flag = 1;
+    wave_end_phase = 1;
+    cannon_draw(cannon_direction, 0);  // the fall erases the cannon
+    wave_end_counter = 0;
+    fortress_update();
+    EXPECT_EQ(ring_x[13][0], 355) << "one sixteenth closer to the centre";
+    EXPECT_TRUE(pixel(segment_line[2][0].x1, segment_line[2][0].y1));
+    EXPECT_LE(segment_line[2][0].x1, 320 + 64);
+    for (int c = 1; c < 19; ++c) {
+        wave_end_counter = static_cast<int16_t>(c);
+        fortress_update();
+    }
+    EXPECT_GT(lit_count(), 0);
+    wave_end_counter = 19;
+    fortress_update();
+    EXPECT_EQ(lit_count(), 0) << "the rings are gone from counter 19 on";
+}
+
 TEST_F(FortressTest, NothingOfTheCannonAfterTheFall) {
     fortress_destroyed_flag = 1;
     wave_end_phase = 2;

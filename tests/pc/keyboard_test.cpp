@@ -164,3 +164,47 @@ TEST_F(KeyboardTest, CharacterE0AloneIsOneByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host on a virtual clock that types one key at a set machine time.
+class TypingHost : public pc::Host {
+public:
+    explicit TypingHost(uint64_t when) : when_(when) {}
+    uint64_t sync(uint64_t clock) override {
+        if (!typed_ && clock >= when_) {
+            typed_ = true;
+            pc::key_byte(0x1E);
+            pc::key_byte(0x9E);
+        }
+        return clock;
+    }
+    uint64_t idle_until(uint64_t deadline) override {
+        ++idles;
+        // Jump, but not past the key.
+        return sync(!typed_ && deadline > when_ ? when_ : deadline);
+    }
+    int idles = 0;
+
+private:
+    uint64_t when_;
+    bool typed_ = false;
+};
+
+TEST(KeyboardWaitTest, DosReadSleepsUntilTheHostTypes) {
+    const uint64_t when = 3 * pc::kPitHz;  // three seconds in
+    TypingHost host(when);
+    pc::Config config;
+    pc::start(config, &host);
+    EXPECT_EQ(kbhit(), 0);
+    EXPECT_EQ(getch(), 'a');
+    EXPECT_GE(pc::clock(), when);
+    EXPECT_LT(pc::clock(), when + pc::ms_to_clocks(1));
+    // The wait went by in jumps (to the next tick or the next block of
+    // sound output), not poll by poll.
+    EXPECT_GE(host.idles, 3 * 18);
+    EXPECT_LE(host.idles, 1000);
+    pc::start(config, nullptr);
+}
+
+}  // namespace

@@ -153,6 +153,45 @@ TEST_F(VgaTest, DacIndexAdvancesAfterEveryThirdByte) {
     EXPECT_EQ(pic.rgb[321], 0xFF2851u);  // 63, 10, 20 in 8 bits
 }
 
+TEST_F(VgaTest, TextPictureDrawsGlyphsInTheirColours) {
+    set_mode(0x03);
+    REGS r = regs_ax(0x0100);  // hide the cursor
+    r.x.cx = 0x2000;
+    int86(0x10, &r, &r);
+    uint8_t* text = video_memory(0xB800);
+    text[(2 * 80 + 5) * 2] = 'H';
+    text[(2 * 80 + 5) * 2 + 1] = 0x9E;  // yellow on light blue (bit 7: bright background)
+    text[(2 * 80 + 6) * 2] = 0xDB;      // full block
+    text[(2 * 80 + 6) * 2 + 1] = 0x04;
+    pc::Picture pic;
+    pc::render(pic);
+    ASSERT_EQ(pic.width, 640);
+    const uint32_t yellow = 0xFFFF55, light_blue = 0x5555FF, red = 0xAA0000;
+    size_t fg = 0, bg = 0, other = 0;
+    for (int y = 32; y < 48; ++y)
+        for (int x = 40; x < 48; ++x) {
+            uint32_t px = pic.rgb[size_t(y) * 640 + x];
+            fg += px == yellow;
+            bg += px == light_blue;
+            other += px != yellow && px != light_blue;
+        }
+    EXPECT_EQ(other, 0u);
+    EXPECT_GT(fg, 20u);  // an 'H' has two posts and a bar
+    EXPECT_GT(bg, 60u);
+    // The H's two posts: the same columns lit in its top and bottom rows.
+    auto row_bits = [&](int y) {
+        int bits = 0;
+        for (int x = 0; x < 8; ++x) bits = bits << 1 | (pic.rgb[size_t(y) * 640 + 40 + x] == yellow);
+        return bits;
+    };
+    EXPECT_EQ(row_bits(34), row_bits(43));
+    EXPECT_NE(row_bits(34), row_bits(38));  // the bar in between
+    for (int y = 32; y < 48; ++y)
+        for (int x = 48; x < 56; ++x) EXPECT_EQ(pic.rgb[size_t(y) * 640 + x], red);
+    // Everything else is blank on black.
+    EXPECT_EQ(pic.rgb[0], 0u);
+}
+
 TEST_F(VgaTest, RetraceBitTogglesAtSeventyHertz) {
     // Count rising edges of bit 3 over 0.3 s of machine time: 21 frames.
     int rises = 0;

@@ -11,14 +11,14 @@ void count1b() { ++g_1b; }
 
 using Break = Machine;
 
-TEST_F(Break, CtrlCIsDeliveredOnceAtTheNextCall) {
+TEST_F(Break, CtrlCIsDeliveredOnceWhenTheMachineSettles) {
     g_23 = 0;
     setvect(0x23, count23);
     pc::ctrl_c();
     EXPECT_EQ(g_23, 0);  // nothing runs outside a PC call
-    inportb(0x61);
+    run_clocks(200);
     EXPECT_EQ(g_23, 1);
-    inportb(0x61);
+    run_clocks(200);
     EXPECT_EQ(g_23, 1);
 }
 
@@ -42,7 +42,7 @@ TEST_F(Break, DosDefaultHandlerEndsTheProgramThroughExit) {
     EXPECT_EXIT(
         {
             pc::ctrl_c();
-            inportb(0x61);
+            run_clocks(200);
             std::_Exit(99);  // not reached
         },
         ::testing::ExitedWithCode(pc::kCtrlCExitStatus), "");

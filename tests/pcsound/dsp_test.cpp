@@ -203,12 +203,12 @@ TEST_F(Card, AutoInitialiseInterruptsEvery512Samples) {
     start_auto();
     run_clocks(uint64_t(kBlockClocks * 10.5));
     ASSERT_EQ(g_irq_times.size(), 10u);
-    for (auto t : g_irq_times) printf("%llu\n", (unsigned long long)t);
-    printf("started %llu\n", (unsigned long long)started);
-    for (size_t n = 0; n < g_irq_times.size(); ++n) {
-        const double want = double(started) + double(n + 1) * kBlockClocks;
-        EXPECT_NEAR(double(g_irq_times[n]), want, 2.0) << "interrupt " << n;
-    }
+    // The first block ends 512 samples after the start command (which came a
+    // few port reads after `started`); the rest follow at exactly that pace,
+    // to the clock.
+    EXPECT_NEAR(double(g_irq_times[0] - started), kBlockClocks, 4.0);
+    for (size_t n = 1; n < g_irq_times.size(); ++n)
+        EXPECT_NEAR(double(g_irq_times[n] - g_irq_times[0]), double(n) * kBlockClocks, 1.0) << n;
     EXPECT_EQ(pc::sound_underruns(), 0u);
     EXPECT_TRUE(pc::dsp_status().auto_init);
 }

@@ -67,6 +67,12 @@ TEST_F(Ems, DriverHeaderCarriesTheDeviceName) {
     EXPECT_STREQ(name, "EMMXXXX0");
     uint8_t b;
     EXPECT_FALSE(pc::ems_driver_byte(18, b));
+    // A vector pointed elsewhere no longer leads to the driver.
+    const isr manager = getvect(0x67);
+    setvect(0x67, [] {});
+    EXPECT_EQ(pc::ems_driver_segment(), 0);
+    setvect(0x67, manager);
+    EXPECT_EQ(pc::ems_driver_segment(), pc::kEmsDriverSegment);
 }
 
 TEST_F(Ems, SizeComesFromTheConfigurationAndZeroMeansNone) {

@@ -42,7 +42,7 @@ TEST_F(Speaker, ToneHasTheFrequencyOfTheDivisor) {
         for (uint32_t hz : {440u, 1000u, 2000u, 5000u}) {
             tone(hz);
             const size_t from = size_t(pc::sound_samples_out());
-            run_clocks(pc::kPitHz);
+            run_clocks(pc::kPitHz + pc::ms_to_clocks(20));
             quiet();
             const size_t to = from + 22222;
             ASSERT_GE(captured().size(), to);

@@ -33,13 +33,22 @@ inline void write_bytes(const std::string& path, const std::vector<uint8_t>& byt
 inline std::vector<uint8_t> bytes_of(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // A directory that outlives every test: the process ends in it, so the exit
-// handlers' files go there.
-inline const std::string& parking_dir() {
-    static std::string dir = [] {
-        char t[] = "/tmp/kestrion-files-XXXXXX";
-        const char* d = mkdtemp(t);
-        return std::string(d ? d : "/tmp");
-    }();
+// handlers' files go there.  It is removed at exit after them: its remover is
+// registered before any test can register an exit handler of the program.
+inline const char* parking_dir() {
+    static char dir[64] = "";  // no destructor: still there for the remover at exit
+    static pid_t owner = 0;    // forked children (death tests) leave it alone
+    if (!dir[0]) {
+        owner = getpid();
+        std::snprintf(dir, sizeof dir, "/tmp/kestrion-files-XXXXXX");
+        if (!mkdtemp(dir)) std::snprintf(dir, sizeof dir, "/tmp");
+        std::atexit([] {
+            if (getpid() == owner && std::string(dir) != "/tmp") {
+                std::error_code ec;
+                std::filesystem::remove_all(dir, ec);
+            }
+        });
+    }
     return dir;
 }
 
@@ -52,6 +61,7 @@ protected:
         const char* d = mkdtemp(t);
         ASSERT_NE(d, nullptr);
         dir = d;
+        parking_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         unsetenv("_DEBUG");
         start_machine(pc::Config{});
@@ -66,7 +76,7 @@ protected:
     void TearDown() override {
         dbg_reset_state();
         unsetenv("_DEBUG");
-        if (chdir(parking_dir().c_str()) != 0) std::perror("chdir");
+        if (chdir(parking_dir()) != 0) std::perror("chdir");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

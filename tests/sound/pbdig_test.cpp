@@ -7,6 +7,11 @@
 class MixTest : public SoundTest {
 protected:
     db_record db{};
+    void TearDown() override {
+        for (uint32_t i = 0; db.entries && i < db.count; ++i) farfree(db.entries[i].data);
+        farfree(db.entries);
+        SoundTest::TearDown();
+    }
 
     void load(const std::vector<std::pair<int, uint32_t>>& items) {
         start_sound();

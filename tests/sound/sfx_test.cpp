@@ -187,4 +187,6 @@ TEST_F(SfxTest, GameEffectsAreCleanAndComplete) {
         db_unlock(&db);
     }
     for (int n : {155, 145, 70}) EXPECT_GT(db.entries[n].length, 15871u) << n;
+    for (uint32_t i = 0; i < db.count; ++i) farfree(db.entries[i].data);
+    farfree(db.entries);
 }

@@ -48,6 +48,8 @@ protected:
     }
     void TearDown() override {
         pc::set_sound_tap(nullptr);
+        pbdig_reset_state();
+        sfx_reset_state();
         for (const std::string& f : written) std::remove(f.c_str());
         if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE() << "chdir back";
         rmdir(dir.c_str());

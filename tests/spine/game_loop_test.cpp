@@ -24,7 +24,12 @@ protected:
         std::FILE* f = std::fopen("ksnf4.f", "rb");
         if (f == nullptr) GTEST_SKIP() << "game data not built";
         std::fclose(f);
-        font_load(&vec_font, "ksnf4.f");
+        // The program loads its font once and keeps it for the run.
+        static bool font_loaded = false;
+        if (!font_loaded) {
+            font_load(&vec_font, "ksnf4.f");
+            font_loaded = true;
+        }
         game_reset();
         vec_clear();
         frame_pace_limit = 2;

@@ -54,7 +54,10 @@ struct Recipe {
 };
 
 bool bad(const Recipe& r, int line, const std::string& what) {
-    std::fprintf(stderr, "mkdata: %s:%d: %s\n", r.file.c_str(), line, what.c_str());
+    if (line > 0)
+        std::fprintf(stderr, "mkdata: %s:%d: %s\n", r.file.c_str(), line, what.c_str());
+    else
+        std::fprintf(stderr, "mkdata: %s: %s\n", r.file.c_str(), what.c_str());
     return false;
 }
 

@@ -151,6 +151,9 @@ struct SdlHost::Impl {
     SDL_Texture* texture = nullptr;
     int texture_w = 0, texture_h = 0;
     pc::Picture picture;
+    pc::Picture shown;  // the picture in the window now
+    bool flip_pending = false;  // uploaded, not yet presented
+    bool force_present = true;
     bool fullscreen = false;
     bool audio = false;
     bool audio_file = false;
@@ -174,6 +177,8 @@ struct SdlHost::Impl {
     std::vector<std::vector<uint8_t>> held = std::vector<std::vector<uint8_t>>(SDL_NUM_SCANCODES);
     int repeat_key = -1;
     Clock::time_point next_repeat;
+
+    SdlHost::Stats stats;
 
     unsigned mouse_buttons = 0;
     int mouse_x = 0, mouse_y = 0;
@@ -251,6 +256,7 @@ struct SdlHost::Impl {
         fullscreen = !fullscreen;
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         shown_generation = UINT64_MAX;  // draw again into the new size
+        force_present = true;
     }
 
     // Mouse position from the 640 x 480 logical screen into the pixels of the
@@ -306,8 +312,10 @@ struct SdlHost::Impl {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::request_close();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 shown_generation = UINT64_MAX;
+                force_present = true;
+            }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -389,12 +397,38 @@ struct SdlHost::Impl {
     }
 
     void present(Clock::time_point now) {
+        if (flip_pending) {
+            flip();
+            return;
+        }
         const uint64_t generation = pc::screen_generation();
         if (generation == shown_generation || now - last_present < present_period) return;
         shown_generation = generation;
         last_present = now;
+        const Clock::time_point t0 = Clock::now();
         pc::render(picture);
+        const Clock::time_point t1 = Clock::now();
+        stats.render_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        // The machine says "may have changed" generously (a mapped video
+        // window counts as changed at every call); an unchanged picture
+        // costs a comparison, not an upload and a present.
+        if (force_present || picture.width != shown.width || picture.height != shown.height ||
+            picture.rgb != shown.rgb) {
+            force_present = false;
+            present_picture();
+            std::swap(picture, shown);
+        } else {
+            ++stats.unchanged;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        ++stats.presents;
+        stats.total_ms += ms;
+        stats.max_ms = std::max(stats.max_ms, ms);
+    }
+
+    void present_picture() {
         if (picture.width <= 0 || picture.height <= 0) return;
+        ++stats.uploads;
         if (!texture || texture_w != picture.width || texture_h != picture.height) {
             if (texture) SDL_DestroyTexture(texture);
             texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -413,11 +447,22 @@ struct SdlHost::Impl {
             }
             SDL_UnlockTexture(texture);
         }
+        flip_pending = true;
+    }
+
+    // The second half of showing a frame, at a later PC call than the
+    // upload, so that neither half holds the program up for long.
+    void flip() {
+        flip_pending = false;
+        const Clock::time_point t0 = Clock::now();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         // Every mode fills the 4:3 logical screen; SDL letterboxes it.
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        stats.total_ms += ms;
+        stats.max_ms = std::max(stats.max_ms, ms);
     }
 
     // Input, key repeat, the end of a timed run and the frame.
@@ -431,6 +476,7 @@ struct SdlHost::Impl {
         if (!close_sent && clock >= end_clock) {
             close_sent = true;
             pc::request_close();
+            input = true;  // the program has to hear of it now
         }
         present(now);
     }
@@ -574,11 +620,16 @@ uint64_t SdlHost::idle_until(uint64_t deadline) {
     Impl& m = *impl_;
     if (!m.window) return std::max(deadline, m.last_clock);
     if (!m.anchored) return sync(deadline);
+    // A machine with nothing planned may name a deadline far away; sleep
+    // a second at most and let it ask again.
+    if (deadline > m.last_clock + pc::kPitHz) deadline = m.last_clock + pc::kPitHz;
     if (deadline > m.last_clock) m.wait_until(deadline, true);
     const uint64_t result = std::max(m.last_clock, m.wall_clock(Clock::now()));
     m.last_clock = result;
     return result;
 }
+
+SdlHost::Stats SdlHost::stats() const { return impl_->stats; }
 
 void SdlHost::audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) {
     Impl& m = *impl_;

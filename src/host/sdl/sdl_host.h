@@ -24,6 +24,17 @@ public:
     uint64_t idle_until(uint64_t deadline) override;
     void audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) override;
 
+    // What showing frames has cost so far (for measurements).
+    struct Stats {
+        uint64_t presents = 0;  // pictures taken from the machine
+        uint64_t uploads = 0;   // of those, shown (the rest had not changed)
+        uint64_t unchanged = 0;
+        double total_ms = 0;  // wall time spent converting and presenting
+        double max_ms = 0;    // the longest that one PC call was held up by it
+        double render_ms = 0;  // of which in the machine's picture conversion
+    };
+    Stats stats() const;
+
     struct Impl;
 
 private:

@@ -1,0 +1,46 @@
+#!/bin/bash
+# The window host under SDL's dummy drivers and under a virtual X server:
+# it opens, plays, and a closed window (here: the end of --seconds) ends the
+# program the way a confirmed exit does, with the exit handlers run (the
+# settings file is written at every exit) and status 0.
+# Arguments: path-to-kestrion game-dir
+set -uo pipefail
+KESTRION=$(realpath "$1")
+GAME_DIR=$(realpath "$2")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+fail=0
+
+if "$KESTRION" --seconds 1 2>&1 | grep -q "built without a window"; then
+    echo "skipped: built without the SDL host"
+    exit 0
+fi
+
+run() {  # run NAME command-prefix...
+    local name=$1
+    shift
+    mkdir "$WORK/$name"
+    find "$GAME_DIR" -maxdepth 1 -type f ! -name kestrion ! -name kestrion.cfg ! -name kestrion.dat \
+        ! -name debug.out ! -name kestrion.prn -exec cp {} "$WORK/$name/" \;
+    local status=0
+    (cd "$WORK/$name" && timeout 60 "$@" "$KESTRION" --seconds 3 > "$WORK/$name.out" 2>&1) || status=$?
+    if [ "$status" != 0 ]; then
+        echo "FAIL ($name): status $status"; cat "$WORK/$name.out"; fail=1
+    elif [ ! -s "$WORK/$name/kestrion.cfg" ]; then
+        echo "FAIL ($name): no settings file written at the end"; fail=1
+    else
+        echo "ok ($name)"
+    fi
+}
+
+run dummy env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+if command -v xvfb-run > /dev/null; then
+    # The desktop libraries SDL loads under X keep a few allocations to the
+    # end of the process; a sanitizer build does not count leaks in this run
+    # (the dummy run above still does).
+    run xvfb env SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        xvfb-run -a -s "-screen 0 1024x768x24"
+else
+    echo "skipped (xvfb): xvfb-run is not installed"
+fi
+exit "$fail"
