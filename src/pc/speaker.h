@@ -14,7 +14,9 @@ namespace pc {
 
 constexpr unsigned kSoundRateHz = 22222;          // nominal rate of the stream
 constexpr uint64_t kSampleSub = 45 * 1193182;     // one sample, in sub-clocks
-constexpr size_t kSoundBlockSamples = 256;        // samples per block to the host
+// Samples per block to the host: small, so that what the card plays reaches
+// the host within 3 ms.
+constexpr size_t kSoundBlockSamples = 64;
 
 // Samples produced so far (handed to the host or waiting in the open block).
 uint64_t sound_samples_out();

@@ -13,7 +13,7 @@ namespace host {
 class AudioQueue {
 public:
     static constexpr size_t kBlockBytes = 512;  // largest block one slot holds
-    static constexpr size_t kSlots = 32;        // a power of two
+    static constexpr size_t kSlots = 128;       // a power of two
 
     // Producer: queues `count` samples, split into blocks of at most
     // kBlockBytes.  Samples that find no free slot are dropped; the answer is

@@ -15,12 +15,13 @@ namespace {
 
 constexpr unsigned kOpenRate = 22222;
 // Blocks the callback waits for before it starts playing (and again after it
-// ran dry): enough to ride over the machine's uneven pace, little enough to
-// keep the delay short.
-constexpr size_t kPrimeBlocks = 2;
-// More than this many blocks waiting means the machine runs ahead of the
-// device's clock: the newest block is dropped to keep the delay bounded.
-constexpr size_t kMaxBlocks = 8;
+// ran dry): 512 samples, enough to ride over the machine's uneven pace,
+// little enough to keep the delay short.
+constexpr size_t kPrimeBlocks = 8;
+// More than this many blocks (2048 samples) waiting means the machine runs
+// ahead of the device's clock: the newest block is dropped to keep the delay
+// bounded.
+constexpr size_t kMaxBlocks = 32;
 
 AudioQueue queue;
 SDL_AudioDeviceID device = 0;
