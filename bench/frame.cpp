@@ -75,30 +75,40 @@ void machine_up() {
     ships = 6;
 }
 
-// Builds the scene once: hunters chasing the ship from all round the field,
-// shells crossing it without reaching the edge or the ship within a frame,
-// and particles of every kind in flight.
+// Builds the scene once: the pool full of hunters chasing the ship from all
+// round the field (bumps raise their number without a limit), the three
+// shells that the cannon can have in flight at its quickest (a shell crosses
+// half the screen in about 21 frames, the cannon fires every 9 at most), and
+// three sparks late in their lives, when their rays are longest; particles
+// of every kind in flight.
 void scene_build() {
     std::memset(objects, 0, sizeof objects);
     for (int i = 0; i < OBJECT_COUNT; ++i) {
         Object& o = objects[i];
-        const int16_t px = static_cast<int16_t>(60 + (i % 6) * 100);
+        int16_t px = static_cast<int16_t>(60 + (i % 6) * 100);
         const int16_t py = static_cast<int16_t>(40 + (i / 6) * 95);
+        if (py == 230 && px > 200 && px < 440) px = static_cast<int16_t>(px < 320 ? 190 : 450);
         o.x = static_cast<int16_t>(px * 32);
         o.y = static_cast<int16_t>(py * 32);
         o.rays = 10;
-        if (i % 2 == 0) {
+        if (i == 7 || i == 16 || i == 22) {
+            o.type = OBJ_SHELL;
+            o.spread = 5;
+            o.base = 15;
+            o.vx = static_cast<int16_t>(cos40[i % 40] * 15);
+            o.vy = static_cast<int16_t>(sin40[i % 40] * 15);
+        } else if (i == 3 || i == 11 || i == 26) {
+            o.type = OBJ_SPARK;
+            o.rays = 5;
+            o.spread = 5;
+            o.base = 20;
+            o.timer = 4;
+        } else {
             o.type = OBJ_HUNTER;
             o.spread = 1;
             o.base = 8;
             o.heading = static_cast<int16_t>((i * 7) % 80);
             o.timer = -100;
-        } else {
-            o.type = OBJ_SHELL;
-            o.spread = 5;
-            o.base = 15;
-            o.vx = static_cast<int16_t>(cos40[i % 40] * 12);
-            o.vy = static_cast<int16_t>(sin40[i % 40] * 12);
         }
         object_reshape(&o);
     }

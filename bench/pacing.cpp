@@ -20,9 +20,19 @@
 
 #include "game/program.h"
 #include "host/common/options.h"
-#include "host/sdl/sdl_host.h"
 #include "pc/machine.h"
 #include "svcs/abort.h"
+
+#ifndef KESTRION_HAVE_SDL
+// The pacer passes straight through when the build has no window host.
+extern "C" uint16_t __real__Z10frame_pacev() __attribute__((weak));
+extern "C" uint16_t __wrap__Z10frame_pacev() { return __real__Z10frame_pacev ? __real__Z10frame_pacev() : 0; }
+int main() {
+    std::printf("pacing: built without the SDL host; nothing to measure\n");
+    return 0;
+}
+#else
+#include "host/sdl/sdl_host.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -170,3 +180,4 @@ int main(int argc, char** argv) {
     started = Clock::now();
     program_main();
 }
+#endif  // KESTRION_HAVE_SDL

@@ -5,24 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/program.h"
 #include "host/common/options.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
+#include "svcs/abort.h"
 #ifdef KESTRION_HAVE_SDL
 #include "host/sdl/sdl_host.h"
-#endif
-
-#if __has_include("game/program.h")
-#include "game/program.h"
-#else
-[[noreturn]] void program_main();
-#endif
-
-#if __has_include("svcs/abort.h")
-#include "svcs/abort.h"
-#else
-[[noreturn]] void svcs_abort(int code);
-__attribute__((weak)) void svcs_abort(int code) { std::exit(code == 20 ? 0 : code); }
 #endif
 
 #ifndef KESTRION_VERSION

@@ -152,6 +152,9 @@ TEST(Script, BadLinesNameTheLine) {
         {"wait 1s\n\n# fine\njump 3", "4: unknown command 'jump'"},
         {"type", "1: "},
         {"type \x01", "1: "},
+        // A line of only unusual white space and a lone control character.
+        {"\v\n.", "2: unknown command '.'"},
+        {"\x01 x", "1: unknown command '\x01'"},
         {"mouse 10", "1: "},
         {"mouse -1 5", "1: "},
         {"mouse 640 5", "1: "},

@@ -60,7 +60,9 @@ TEST_F(RulesTest, ReshapeDrawsRaysFromTheTables) {
             int16_t r = static_cast<int16_t>(random(c.spread) + c.base);
             EXPECT_EQ(o.dx[i], static_cast<int16_t>(cos40[a] * r) >> 5) << i;
             EXPECT_EQ(o.dy[i], static_cast<int16_t>(sin40[a] * r) >> 5) << i;
-            if (c.spread == 1) EXPECT_EQ(r, c.base) << "a spread of 1 adds nothing";
+            if (c.spread == 1) {
+                EXPECT_EQ(r, c.base) << "a spread of 1 adds nothing";
+            }
         }
         for (unsigned i = c.rays; i < OBJECT_MAX_RAYS; ++i) EXPECT_EQ(o.dx[i], 0);
     }
@@ -268,14 +270,20 @@ TEST_F(RulesTest, HunterFlightEnds) {
         bool alive;
         int32_t score;
         int16_t death_after;
+        int16_t sub_x = 0;  // world units past the pixel
     };
     const int16_t far = 8000;
     const Case cases[] = {
         {"flies on", 500, 100, 0, -10, false, far, 0, true, 0, 0},
         {"range used up", 500, 100, 0, -9995, false, far, 0, false, 0, 0},
+        {"range just not used up", 500, 100, 0, -9989, false, far, 0, true, 0, 0},
         {"into the fortress", 392, 240, 40, -10, false, far, 0, false, 0, 0},
         {"out of the fortress", 380, 240, 0, -10, false, far, 0, true, 0, 0},
         {"closing but outside the rim", 400, 240, 40, -10, false, far, 0, true, 0, 0},
+        // From 1 pixel right of the centre line to on it: the squared
+        // distance falls by 1 only, a rounding step, and the hunter lives.
+        {"closing by a rounding step", 321, 300, 40, -10, false, far, 0, true, 0, 0, 31},
+        {"closing by more", 322, 300, 40, -10, false, far, 0, false, 0, 0, 31},
         {"shot", 500, 100, 0, -10, true, far, 0, false, 250, 0},
         {"shot as its range ends", 500, 100, 0, -9995, true, far, 0, false, 250, 0},
         {"rams the ship", 500, 100, 0, -10, false, 463, 0, false, 0, 36},
@@ -294,6 +302,7 @@ TEST_F(RulesTest, HunterFlightEnds) {
         hunter_speed = 11;
         max_hunters = 0;
         Object& h = hunter_at(0, c.px, c.py, c.heading, c.timer);
+        h.x = static_cast<int16_t>(h.x + c.sub_x);
         const int16_t old_x = h.x, old_y = h.y;
         const int16_t new_x = static_cast<int16_t>(old_x + cos40[c.heading / 2] * 11 / 10);
         if (c.shot_there) {
@@ -367,7 +376,9 @@ TEST_F(RulesTest, ShellHitsTheShipWithinItsSquare) {
         objects_update();
         EXPECT_EQ(s.type == OBJ_FREE, c.hit);
         EXPECT_EQ(ship.death_countdown, c.hit ? 36 : c.death_before);
-        if (c.hit) EXPECT_EQ(lit(100, 60, 260, 200), 0) << "the shell is erased";
+        if (c.hit) {
+            EXPECT_EQ(lit(100, 60, 260, 200), 0) << "the shell is erased";
+        }
     }
 }
 

@@ -128,7 +128,9 @@ TEST_F(RulesTest, WaveEndSequenceFrameByFrame) {
         EXPECT_EQ(lines - prev_lines, expect[frame].lines);
         prev_dots = dots;
         prev_lines = lines;
-        if (frame <= 20) EXPECT_EQ(wave_end_phase, 1);
+        if (frame <= 20) {
+            EXPECT_EQ(wave_end_phase, 1);
+        }
         if (frame > 21 && frame < last) {
             EXPECT_EQ(wave_end_phase, 2);
             EXPECT_EQ(wave_end_counter, frame - 21);
@@ -136,7 +138,9 @@ TEST_F(RulesTest, WaveEndSequenceFrameByFrame) {
         // The bonus text, drawn straight from the counter's 120th frame on.
         const bool text = lit(250, 80, 420, 120) > 0;
         EXPECT_EQ(text, frame >= text_from) << "bonus text";
-        if (frame == text_from) EXPECT_GT(screen_lit(250, 80, 420, 120), 0);
+        if (frame == text_from) {
+            EXPECT_GT(screen_lit(250, 80, 420, 120), 0);
+        }
     }
     // The last step ends the sequence; the next frame sets up a new wave.
     EXPECT_EQ(fortress_destroyed_flag, 0);
@@ -217,5 +221,25 @@ TEST_F(RulesTest, StatusRedrawsOnlyWhenAsked) {
     if (font_loaded) {
         EXPECT_GT(lit(8, 0, 80, 25), 0);
         EXPECT_EQ(screen_lit(0, 0, 100, 25), lit(0, 0, 100, 25));
+    }
+}
+
+TEST_F(RulesTest, RingHitsScoreByWhatRemains) {
+    // One double segment across a shot's path; every other segment gone.
+    std::memset(ring_strength, 0, sizeof ring_strength);
+    ring_strength[2][0] = 2;
+    segment_line[2][0] = SegmentLine{380, 230, 380, 250};
+    const int32_t expect_score[] = {10, 35};
+    const uint8_t expect_strength[] = {1, 0};
+    for (int hit = 0; hit < 2; ++hit) {
+        SCOPED_TRACE(hit);
+        std::memset(shots, 0, sizeof shots);
+        std::memset(objects, 0, sizeof objects);
+        shots[0] = Shot{1, 40, 375 * 32, 240 * 32, 320, 0};
+        shots_update();
+        EXPECT_EQ(shots[0].active, 0) << "the shot ends at the segment";
+        EXPECT_EQ(ring_strength[2][0], expect_strength[hit]);
+        EXPECT_EQ(score, expect_score[hit]);
+        EXPECT_EQ(objects_of(OBJ_SPARK), 1) << "a spark where it hit";
     }
 }

@@ -102,6 +102,7 @@ uint64_t HeadlessHost::idle_until(uint64_t deadline) {
     const uint64_t next = player_.next_time();
     if (next < target) target = next;
     if (!closing_ && end_ < target) target = end_;
+    if (closing_ && close_time_ + kCloseGrace < target) target = close_time_ + kCloseGrace;
     if (target < last_) target = last_;
     return sync(target);
 }

@@ -208,11 +208,11 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
     while (std::getline(in, line)) {
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t start = line.find_first_not_of(" \t");
+        size_t start = line.find_first_not_of(" \t\v\f");
         if (start == std::string::npos || line[start] == '#') continue;
         // `type` takes the rest of the line as it stands, '#' included.
         const std::string rest = line.substr(start);
-        std::string command = lower(rest.substr(0, rest.find_first_of(" \t")));
+        std::string command = lower(rest.substr(0, rest.find_first_of(" \t\v\f")));
         if (command == "type") {
             if (rest.size() <= 5) return bad("type needs text");
             const std::string text_part = rest.substr(5);
@@ -323,7 +323,7 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
             }
             ended = true;  // what follows is checked but never runs
         } else {
-            return bad("unknown command '" + w[0] + "'");
+            return bad("unknown command '" + command + "'");
         }
     }
     // Releases that fall due after a later command keep the time order.

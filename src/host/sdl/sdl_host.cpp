@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/audio.h"
+#include "host/common/keyboard.h"
 
 namespace host {
 
@@ -25,9 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// PC keyboard typematic defaults: first repeat after 500 ms, then 10.9 a second.
-constexpr auto kRepeatDelay = std::chrono::milliseconds(500);
-constexpr auto kRepeatPeriod = std::chrono::microseconds(91743);
 // The machine may run this far ahead of the wall clock before the host sleeps.
 const uint64_t kAheadSlack = pc::ms_to_clocks(1);
 // Events are read at most this often, in machine time.
@@ -36,110 +34,13 @@ const uint64_t kPumpEvery = pc::ms_to_clocks(1);
 // machine waits.
 constexpr auto kLongestSleep = std::chrono::milliseconds(2);
 
-struct Set1 {
-    uint8_t code;
-    bool grey;  // sent with the E0h prefix
-};
+// SDL's scancodes are USB keyboard usages, which the PC keyboard model takes.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_0 == 39 && SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_UP == 82 &&
+                  SDL_SCANCODE_KP_0 == 98 && SDL_SCANCODE_LCTRL == 224 && SDL_SCANCODE_RGUI == 231,
+              "SDL scancodes follow the USB usages");
 
-// Scan code set 1 of a key by its position (SDL scancode); {0} for none.
-Set1 by_position(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-        return {letters[sc - SDL_SCANCODE_A], false};
-    }
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
-        return {static_cast<uint8_t>(0x02 + (sc - SDL_SCANCODE_1)), false};
-    }
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-        return {static_cast<uint8_t>(0x3B + (sc - SDL_SCANCODE_F1)), false};
-    }
-    switch (sc) {
-    case SDL_SCANCODE_RETURN: return {0x1C, false};
-    case SDL_SCANCODE_ESCAPE: return {0x01, false};
-    case SDL_SCANCODE_BACKSPACE: return {0x0E, false};
-    case SDL_SCANCODE_TAB: return {0x0F, false};
-    case SDL_SCANCODE_SPACE: return {0x39, false};
-    case SDL_SCANCODE_MINUS: return {0x0C, false};
-    case SDL_SCANCODE_EQUALS: return {0x0D, false};
-    case SDL_SCANCODE_LEFTBRACKET: return {0x1A, false};
-    case SDL_SCANCODE_RIGHTBRACKET: return {0x1B, false};
-    case SDL_SCANCODE_BACKSLASH: return {0x2B, false};
-    case SDL_SCANCODE_NONUSHASH: return {0x2B, false};
-    case SDL_SCANCODE_SEMICOLON: return {0x27, false};
-    case SDL_SCANCODE_APOSTROPHE: return {0x28, false};
-    case SDL_SCANCODE_GRAVE: return {0x29, false};
-    case SDL_SCANCODE_COMMA: return {0x33, false};
-    case SDL_SCANCODE_PERIOD: return {0x34, false};
-    case SDL_SCANCODE_SLASH: return {0x35, false};
-    case SDL_SCANCODE_CAPSLOCK: return {0x3A, false};
-    case SDL_SCANCODE_F11: return {0x57, false};
-    case SDL_SCANCODE_F12: return {0x58, false};
-    case SDL_SCANCODE_SCROLLLOCK: return {0x46, false};
-    case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45, false};
-    case SDL_SCANCODE_INSERT: return {0x52, true};
-    case SDL_SCANCODE_HOME: return {0x47, true};
-    case SDL_SCANCODE_PAGEUP: return {0x49, true};
-    case SDL_SCANCODE_DELETE: return {0x53, true};
-    case SDL_SCANCODE_END: return {0x4F, true};
-    case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
-    case SDL_SCANCODE_RIGHT: return {0x4D, true};
-    case SDL_SCANCODE_LEFT: return {0x4B, true};
-    case SDL_SCANCODE_DOWN: return {0x50, true};
-    case SDL_SCANCODE_UP: return {0x48, true};
-    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
-    case SDL_SCANCODE_KP_MULTIPLY: return {0x37, false};
-    case SDL_SCANCODE_KP_MINUS: return {0x4A, false};
-    case SDL_SCANCODE_KP_PLUS: return {0x4E, false};
-    case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
-    case SDL_SCANCODE_KP_1: return {0x4F, false};
-    case SDL_SCANCODE_KP_2: return {0x50, false};
-    case SDL_SCANCODE_KP_3: return {0x51, false};
-    case SDL_SCANCODE_KP_4: return {0x4B, false};
-    case SDL_SCANCODE_KP_5: return {0x4C, false};
-    case SDL_SCANCODE_KP_6: return {0x4D, false};
-    case SDL_SCANCODE_KP_7: return {0x47, false};
-    case SDL_SCANCODE_KP_8: return {0x48, false};
-    case SDL_SCANCODE_KP_9: return {0x49, false};
-    case SDL_SCANCODE_KP_0: return {0x52, false};
-    case SDL_SCANCODE_KP_PERIOD: return {0x53, false};
-    case SDL_SCANCODE_NONUSBACKSLASH: return {0x56, false};
-    case SDL_SCANCODE_LCTRL: return {0x1D, false};
-    case SDL_SCANCODE_LSHIFT: return {0x2A, false};
-    case SDL_SCANCODE_LALT: return {0x38, false};
-    case SDL_SCANCODE_LGUI: return {0x5B, true};
-    case SDL_SCANCODE_RCTRL: return {0x1D, true};
-    case SDL_SCANCODE_RSHIFT: return {0x36, false};
-    case SDL_SCANCODE_RALT: return {0x38, true};
-    case SDL_SCANCODE_RGUI: return {0x5C, true};
-    case SDL_SCANCODE_APPLICATION: return {0x5D, true};
-    default: return {0, false};
-    }
-}
-
-// The make code of a key press.  Letters and digits follow the user's layout
-// (the key labelled A sends the code of A); everything else goes by position.
-std::vector<uint8_t> make_code(const SDL_Keysym& key) {
-    if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
-        return {by_position(static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key.sym - SDLK_a))).code};
-    }
-    if (key.sym >= SDLK_1 && key.sym <= SDLK_9) return {static_cast<uint8_t>(0x02 + (key.sym - SDLK_1))};
-    if (key.sym == SDLK_0) return {0x0B};
-    if (key.scancode == SDL_SCANCODE_PRINTSCREEN) return {0xE0, 0x2A, 0xE0, 0x37};
-    if (key.scancode == SDL_SCANCODE_PAUSE) return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
-    const Set1 s = by_position(key.scancode);
-    if (s.code == 0) return {};
-    if (s.grey) return {0xE0, s.code};
-    return {s.code};
-}
-
-std::vector<uint8_t> break_code(const std::vector<uint8_t>& make) {
-    if (make.size() == 6) return {};  // Pause sends everything at the press
-    if (make.size() == 4) return {0xE0, 0xB7, 0xE0, 0xAA};
-    std::vector<uint8_t> b = make;
-    if (!b.empty()) b.back() |= 0x80;
-    return b;
+int64_t micros(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
 }
 
 }  // namespace
@@ -168,15 +69,12 @@ struct SdlHost::Impl {
     uint64_t last_pump = 0;
     bool pumped_once = false;
     uint64_t shown_generation = UINT64_MAX;
-    Clock::time_point last_present;
+    Clock::time_point last_look;     // last picture taken from the machine
     Clock::duration present_period = std::chrono::microseconds(16667);
     uint64_t end_clock = UINT64_MAX;
     bool close_sent = false;
 
-    // Keys held, by SDL scancode, with the make code sent for each.
-    std::vector<std::vector<uint8_t>> held = std::vector<std::vector<uint8_t>>(SDL_NUM_SCANCODES);
-    int repeat_key = -1;
-    Clock::time_point next_repeat;
+    PcKeyboard keyboard;
 
     SdlHost::Stats stats;
 
@@ -204,13 +102,7 @@ struct SdlHost::Impl {
     }
 
     void release_all_keys() {
-        for (auto& make : held) {
-            if (!make.empty()) {
-                send(break_code(make));
-                make.clear();
-            }
-        }
-        repeat_key = -1;
+        send(keyboard.release_all());
         if (mouse_buttons) {
             mouse_buttons = 0;
             pc::mouse_input(mouse_x, mouse_y, 0);
@@ -218,38 +110,16 @@ struct SdlHost::Impl {
     }
 
     void on_key(const SDL_KeyboardEvent& e) {
-        const int sc = e.keysym.scancode;
-        if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
         if (e.type == SDL_KEYDOWN) {
             if (e.repeat) return;  // the PC keyboard makes its own repeats
-            if (sc == SDL_SCANCODE_F11) {
+            if (e.keysym.scancode == SDL_SCANCODE_F11) {
                 toggle_fullscreen();
                 return;
             }
-            std::vector<uint8_t> make = make_code(e.keysym);
-            if (make.empty()) return;
-            send(make);
-            held[sc] = make;
-            // Like a PC keyboard, only the key pressed last repeats.
-            if (make.size() <= 2) {
-                repeat_key = sc;
-                next_repeat = Clock::now() + kRepeatDelay;
-            } else {
-                repeat_key = -1;
-            }
+            send(keyboard.down(e.keysym.scancode, e.keysym.sym, micros(Clock::now())));
         } else {
-            if (held[sc].empty()) return;
-            send(break_code(held[sc]));
-            held[sc].clear();
-            if (repeat_key == sc) repeat_key = -1;
+            send(keyboard.up(e.keysym.scancode));
         }
-    }
-
-    void typematic(Clock::time_point now) {
-        if (repeat_key < 0 || now < next_repeat) return;
-        send(held[repeat_key]);
-        next_repeat += kRepeatPeriod;
-        if (next_repeat < now) next_repeat = now + kRepeatPeriod;  // no bursts after a stall
     }
 
     void toggle_fullscreen() {
@@ -262,7 +132,8 @@ struct SdlHost::Impl {
     // Mouse position from the 640 x 480 logical screen into the pixels of the
     // mode that is set.
     void on_mouse_position(int lx, int ly) {
-        int w = texture_w > 0 ? texture_w : 640, h = texture_h > 0 ? texture_h : 480;
+        const int mode = pc::video_mode();
+        const int w = mode == 0x13 ? 320 : 640, h = mode == 0x13 ? 200 : mode == 0x12 ? 480 : 400;
         lx = std::clamp(lx, 0, 639);
         ly = std::clamp(ly, 0, 479);
         mouse_x = lx * w / 640;
@@ -401,10 +272,13 @@ struct SdlHost::Impl {
             flip();
             return;
         }
+        // One look at the picture a display refresh at most, as a monitor
+        // scans it: a frame finished just after a look waits for the next,
+        // as it would for the next refresh.
         const uint64_t generation = pc::screen_generation();
-        if (generation == shown_generation || now - last_present < present_period) return;
+        if (generation == shown_generation || now - last_look < present_period) return;
         shown_generation = generation;
-        last_present = now;
+        last_look = now;
         const Clock::time_point t0 = Clock::now();
         pc::render(picture);
         const Clock::time_point t1 = Clock::now();
@@ -472,7 +346,7 @@ struct SdlHost::Impl {
             last_pump = clock;
             if (pump()) input = true;
         }
-        typematic(now);
+        send(keyboard.repeat(micros(now)));
         if (!close_sent && clock >= end_clock) {
             close_sent = true;
             pc::request_close();
@@ -547,6 +421,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
     }
     SDL_RenderSetLogicalSize(m.renderer, 640, 480);
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+    SDL_StopTextInput();          // keys are scan codes; no input method wanted
 
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
@@ -560,7 +435,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
         m.audio_file = audio_file_open(options.audio);
         if (!m.audio_file) std::fprintf(stderr, "kestrion: %s: cannot write the sound capture\n", options.audio.c_str());
     }
-    m.last_present = Clock::now() - std::chrono::seconds(1);
+    m.last_look = Clock::now() - std::chrono::seconds(1);
     return true;
 }
 
