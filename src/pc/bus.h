@@ -75,6 +75,8 @@ bool irq_pending(int line);
 uint8_t* bda();
 // Marks the screen as changed (bumps screen_generation).
 void screen_changed();
+// A mode set: windows handed out before it no longer show on the screen.
+void windows_withdrawn();
 // BIOS tick count since midnight, as int 1Ah returns it.
 uint32_t bios_ticks();
 // The host the machine was started with (null when it runs on its own clock).

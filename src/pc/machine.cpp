@@ -390,6 +390,7 @@ uint8_t* bda() { return g_bda; }
 void screen_changed() { ++g_generation; }
 uint64_t screen_generation() { return g_generation; }
 void note_window_out() { windows_out = true; }
+void windows_withdrawn() { windows_out = false; }
 
 uint32_t bios_ticks() { return uint32_t(total_ticks() % kTicksPerDay); }
 
@@ -594,7 +595,10 @@ uint8_t peekb(uint16_t seg, uint16_t off) {
 uint8_t* video_memory(uint16_t segment) {
     if (segment == kEmsFrameSegment) return ems_frame();
     uint8_t* p = vga::window(segment);
-    if (p) note_window_out();
+    // Writes through a window to the visible screen cannot be seen one by
+    // one, so every settle counts as a change while one is out.  The
+    // monochrome page is never on the screen.
+    if (p && segment != 0xB000) note_window_out();
     return p;
 }
 

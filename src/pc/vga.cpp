@@ -4,6 +4,7 @@
 // the registers that the program touches (sequencer, graphics controller,
 // CRTC cursor, input status with the retrace bit) and the video BIOS (int 10h).
 
+#include <array>
 #include <algorithm>
 #include <cstring>
 
@@ -69,6 +70,7 @@ void set_mode(uint8_t al) {
     bool clear = !(al & 0x80);
     if (mode != 0x03 && mode != 0x12 && mode != 0x13) return;  // not offered by this adapter
     g.mode = mode;
+    windows_withdrawn();
     if (clear) {
         if (mode == 0x03) {
             for (size_t i = 0; i < sizeof g.text; i += 2) {
@@ -384,23 +386,29 @@ uint8_t read_byte(uint32_t linear) {
 }
 
 void write_byte(uint32_t linear, uint8_t value) {
+    // Only a byte that really changes on a visible page counts as a change
+    // of the screen: redrawing what is there already costs the host nothing.
+    bool differs = false;
     if (linear < 0xB0000) {
         uint32_t off = linear - 0xA0000;
         if (g.mode == 0x13) {
+            differs = g.linear[off] != value;
             g.linear[off] = value;
         } else if (g.mode == 0x12) {
             uint8_t mask = g.seq[2];
             for (int p = 0; p < 4; ++p)
-                if (mask & (1u << p)) g.planes[p][off] = value;
-        } else {
-            return;
+                if (mask & (1u << p)) {
+                    differs |= g.planes[p][off] != value;
+                    g.planes[p][off] = value;
+                }
         }
     } else if (linear < 0xB8000) {
-        g.mono[linear - 0xB0000] = value;
+        g.mono[linear - 0xB0000] = value;  // never on the screen
     } else {
+        differs = g.text[linear - 0xB8000] != value;
         g.text[linear - 0xB8000] = value;
     }
-    changed();
+    if (differs) changed();
 }
 
 uint8_t* window(uint16_t segment) {
@@ -500,22 +508,27 @@ void render(Picture& out) {
         pal[i] = to_rgb(c);
     }
     if (g.mode == 0x12) {
+        // Each plane byte spreads to eight one-bit lanes of a 64-bit word,
+        // leftmost pixel in the lowest byte; four planes OR'ed together give
+        // eight colour numbers at once.
+        static const auto spread = [] {
+            std::array<uint64_t, 256> t{};
+            for (int v = 0; v < 256; ++v)
+                for (int bit = 0; bit < 8; ++bit)
+                    if (v & (0x80 >> bit)) t[v] |= uint64_t(1) << (8 * bit);
+            return t;
+        }();
+        uint32_t colour[16];
+        for (int c = 0; c < 16; ++c) colour[c] = pal[(g.attr[c] & g.pixel_mask) & 0xFF];
         out.width = 640;
         out.height = 480;
-        out.rgb.assign(size_t(640) * 480, 0);
-        for (int y = 0; y < 480; ++y)
-            for (int xb = 0; xb < 80; ++xb) {
-                int off = y * 80 + xb;
-                uint8_t p0 = g.planes[0][off], p1 = g.planes[1][off];
-                uint8_t p2 = g.planes[2][off], p3 = g.planes[3][off];
-                for (int bit = 0; bit < 8; ++bit) {
-                    int sh = 7 - bit;
-                    int c = ((p0 >> sh) & 1) | (((p1 >> sh) & 1) << 1) | (((p2 >> sh) & 1) << 2) |
-                            (((p3 >> sh) & 1) << 3);
-                    c = g.attr[c] & g.pixel_mask;
-                    out.rgb[size_t(y) * 640 + xb * 8 + bit] = pal[c & 0xFF];
-                }
-            }
+        out.rgb.resize(size_t(640) * 480);
+        uint32_t* px = out.rgb.data();
+        for (int off = 0; off < 80 * 480; ++off, px += 8) {
+            uint64_t lanes = spread[g.planes[0][off]] | spread[g.planes[1][off]] << 1 |
+                             spread[g.planes[2][off]] << 2 | spread[g.planes[3][off]] << 3;
+            for (int bit = 0; bit < 8; ++bit) px[bit] = colour[(lanes >> (8 * bit)) & 0x0F];
+        }
         return;
     }
     if (g.mode == 0x13) {

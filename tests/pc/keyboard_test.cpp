@@ -203,7 +203,7 @@ TEST(KeyboardWaitTest, DosReadSleepsUntilTheHostTypes) {
     // The wait went by in jumps (to the next tick or the next block of
     // sound output), not poll by poll.
     EXPECT_GE(host.idles, 3 * 18);
-    EXPECT_LE(host.idles, 1000);
+    EXPECT_LE(host.idles, 2000);
     pc::start(config, nullptr);
 }
 

@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 const uint64_t kAheadSlack = pc::ms_to_clocks(1);
 // Events are read at most this often, in machine time.
 const uint64_t kPumpEvery = pc::ms_to_clocks(1);
+// A program that does not wait for this long gets a frame shown anyway.
+constexpr auto kBusyPresentPeriod = std::chrono::milliseconds(100);
 // Longest single sleep, so that input and frames keep flowing while the
 // machine waits.
 constexpr auto kLongestSleep = std::chrono::milliseconds(2);
@@ -339,8 +341,11 @@ struct SdlHost::Impl {
         stats.max_ms = std::max(stats.max_ms, ms);
     }
 
-    // Input, key repeat, the end of a timed run and the frame.
-    void service(uint64_t clock, Clock::time_point now, bool& input) {
+    // Input, key repeat, the end of a timed run and the frame.  The frame is
+    // shown while the machine waits (`idle`), so that the time it takes comes
+    // out of a sleep instead of the program's time; a program that never
+    // waits still gets a frame shown now and then.
+    void service(uint64_t clock, Clock::time_point now, bool& input, bool idle) {
         if (!pumped_once || clock - last_pump >= kPumpEvery) {
             pumped_once = true;
             last_pump = clock;
@@ -352,7 +357,7 @@ struct SdlHost::Impl {
             pc::request_close();
             input = true;  // the program has to hear of it now
         }
-        present(now);
+        if (idle || now - last_look >= kBusyPresentPeriod) present(now);
     }
 
     // Sleeps until the wall clock reaches machine time `target`, keeping
@@ -363,7 +368,7 @@ struct SdlHost::Impl {
         for (;;) {
             Clock::time_point now = Clock::now();
             bool input = false;
-            service(std::max(last_clock, wall_clock(now)), now, input);
+            service(std::max(last_clock, wall_clock(now)), now, input, true);
             if (input && wake_on_input) return;
             now = Clock::now();
             if (now >= until) return;
@@ -484,7 +489,7 @@ uint64_t SdlHost::sync(uint64_t clock) {
     if (clock > wall + kAheadSlack) {
         m.wait_until(clock, false);
     } else {
-        m.service(clock, now, input);
+        m.service(clock, now, input, false);
     }
     const uint64_t result = std::max(clock, m.wall_clock(Clock::now()));
     m.last_clock = result;
