@@ -37,7 +37,28 @@ struct Vga {
 };
 Vga g;
 
-void changed() { screen_changed(); }
+// What changed since the last render_update: everything, or a range of
+// mode-12h rows.
+bool dirty_all = true;
+int dirty_first = 0, dirty_end = 0;
+
+void changed() {
+    dirty_all = true;
+    screen_changed();
+}
+
+void changed_row(uint32_t off) {
+    const int row = int(off / 80);
+    if (row >= 480) return;  // past the visible 38400 bytes
+    if (dirty_first >= dirty_end) {
+        dirty_first = row;
+        dirty_end = row + 1;
+    } else {
+        dirty_first = std::min(dirty_first, row);
+        dirty_end = std::max(dirty_end, row + 1);
+    }
+    screen_changed();
+}
 
 void load_default_palette() {
     std::memcpy(g.dac, vga::kDefaultPalette, sizeof g.dac);
@@ -396,11 +417,13 @@ void write_byte(uint32_t linear, uint8_t value) {
             g.linear[off] = value;
         } else if (g.mode == 0x12) {
             uint8_t mask = g.seq[2];
+            bool row_differs = false;
             for (int p = 0; p < 4; ++p)
                 if (mask & (1u << p)) {
-                    differs |= g.planes[p][off] != value;
+                    row_differs |= g.planes[p][off] != value;
                     g.planes[p][off] = value;
                 }
+            if (row_differs) changed_row(off);
         }
     } else if (linear < 0xB8000) {
         g.mono[linear - 0xB0000] = value;  // never on the screen
@@ -501,34 +524,65 @@ void clear_text(uint8_t attribute) {
 // ---- the picture ----------------------------------------------------------------------------
 int video_mode() { return g.mode; }
 
-void render(Picture& out) {
-    uint32_t pal[256];
+namespace {
+
+void palette_rgb(uint32_t pal[256]) {
     for (int i = 0; i < 256; ++i) {
         uint8_t c[3] = {g.dac[i][0], g.dac[i][1], g.dac[i][2]};
         pal[i] = to_rgb(c);
     }
+}
+
+// Rows [first, end) of the 16-colour picture.  Each plane byte spreads to
+// eight one-bit lanes of a 64-bit word, leftmost pixel in the lowest byte;
+// the four planes OR'ed together give eight colour numbers at once.
+void planar_rows(Picture& out, const uint32_t pal[256], int first, int end) {
+    static const auto spread = [] {
+        std::array<uint64_t, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            for (int bit = 0; bit < 8; ++bit)
+                if (v & (0x80 >> bit)) t[v] |= uint64_t(1) << (8 * bit);
+        return t;
+    }();
+    uint32_t colour[16];
+    for (int c = 0; c < 16; ++c) colour[c] = pal[(g.attr[c] & g.pixel_mask) & 0xFF];
+    uint32_t* px = out.rgb.data() + size_t(first) * 640;
+    for (int off = first * 80; off < end * 80; ++off, px += 8) {
+        uint64_t lanes = spread[g.planes[0][off]] | spread[g.planes[1][off]] << 1 |
+                         spread[g.planes[2][off]] << 2 | spread[g.planes[3][off]] << 3;
+        for (int bit = 0; bit < 8; ++bit) px[bit] = colour[(lanes >> (8 * bit)) & 0x0F];
+    }
+}
+
+}  // namespace
+
+bool render_update(Picture& picture, int& first_row, int& end_row) {
+    first_row = end_row = 0;
+    if (g.mode == 0x12 && !dirty_all && picture.width == 640 && picture.height == 480 &&
+        picture.rgb.size() == size_t(640) * 480) {
+        if (dirty_first >= dirty_end) return false;
+        uint32_t pal[256];
+        palette_rgb(pal);
+        planar_rows(picture, pal, dirty_first, dirty_end);
+        first_row = dirty_first;
+        end_row = dirty_end;
+    } else {
+        render(picture);
+        end_row = picture.height;
+    }
+    dirty_all = false;
+    dirty_first = dirty_end = 0;
+    return true;
+}
+
+void render(Picture& out) {
+    uint32_t pal[256];
+    palette_rgb(pal);
     if (g.mode == 0x12) {
-        // Each plane byte spreads to eight one-bit lanes of a 64-bit word,
-        // leftmost pixel in the lowest byte; four planes OR'ed together give
-        // eight colour numbers at once.
-        static const auto spread = [] {
-            std::array<uint64_t, 256> t{};
-            for (int v = 0; v < 256; ++v)
-                for (int bit = 0; bit < 8; ++bit)
-                    if (v & (0x80 >> bit)) t[v] |= uint64_t(1) << (8 * bit);
-            return t;
-        }();
-        uint32_t colour[16];
-        for (int c = 0; c < 16; ++c) colour[c] = pal[(g.attr[c] & g.pixel_mask) & 0xFF];
         out.width = 640;
         out.height = 480;
         out.rgb.resize(size_t(640) * 480);
-        uint32_t* px = out.rgb.data();
-        for (int off = 0; off < 80 * 480; ++off, px += 8) {
-            uint64_t lanes = spread[g.planes[0][off]] | spread[g.planes[1][off]] << 1 |
-                             spread[g.planes[2][off]] << 2 | spread[g.planes[3][off]] << 3;
-            for (int bit = 0; bit < 8; ++bit) px[bit] = colour[(lanes >> (8 * bit)) & 0x0F];
-        }
+        planar_rows(out, pal, 0, 480);
         return;
     }
     if (g.mode == 0x13) {

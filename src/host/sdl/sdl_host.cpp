@@ -282,17 +282,28 @@ struct SdlHost::Impl {
         shown_generation = generation;
         last_look = now;
         const Clock::time_point t0 = Clock::now();
-        pc::render(picture);
+        int first = 0, end = 0;
+        const bool fresh = pc::render_update(picture, first, end);
         const Clock::time_point t1 = Clock::now();
         stats.render_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        // The machine says "may have changed" generously (a mapped video
-        // window counts as changed at every call); an unchanged picture
-        // costs a comparison, not an upload and a present.
-        if (force_present || picture.width != shown.width || picture.height != shown.height ||
-            picture.rgb != shown.rgb) {
+        // In the 16-colour mode the machine names the rows that changed.  In
+        // the others a mapped video window counts as changed at every call,
+        // so an unchanged picture costs a comparison, not an upload.
+        const bool whole = end - first == picture.height;
+        if (force_present || (fresh && (!whole || picture.width != shown.width ||
+                                        picture.height != shown.height || picture.rgb != shown.rgb))) {
+            if (force_present) {
+                first = 0;
+                end = picture.height;
+            }
             force_present = false;
-            present_picture();
-            std::swap(picture, shown);
+            present_picture(first, end);
+            // `shown` is what a whole picture is compared with; after rows
+            // alone went up it no longer matches the window.
+            if (whole)
+                shown = picture;
+            else
+                shown.width = 0;
         } else {
             ++stats.unchanged;
         }
@@ -302,8 +313,9 @@ struct SdlHost::Impl {
         stats.max_ms = std::max(stats.max_ms, ms);
     }
 
-    void present_picture() {
-        if (picture.width <= 0 || picture.height <= 0) return;
+    // Uploads rows [first, end) of the picture into the texture.
+    void present_picture(int first, int end) {
+        if (picture.width <= 0 || picture.height <= 0 || first >= end) return;
         ++stats.uploads;
         if (!texture || texture_w != picture.width || texture_h != picture.height) {
             if (texture) SDL_DestroyTexture(texture);
@@ -312,17 +324,12 @@ struct SdlHost::Impl {
             texture_w = picture.width;
             texture_h = picture.height;
             if (!texture) return;
+            first = 0;
+            end = picture.height;
         }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-            const size_t row = static_cast<size_t>(picture.width) * 4;
-            for (int y = 0; y < picture.height; ++y) {
-                std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch),
-                            picture.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width), row);
-            }
-            SDL_UnlockTexture(texture);
-        }
+        const SDL_Rect rows{0, first, picture.width, end - first};
+        SDL_UpdateTexture(texture, &rows, picture.rgb.data() + size_t(first) * size_t(picture.width),
+                          picture.width * 4);
         flip_pending = true;
     }
 
