@@ -1,7 +1,9 @@
 // Whole-program measurement: the game in the SDL host (SDL's dummy video and
 // audio drivers unless others are set) for 30 seconds of play, reporting the
 // intervals between frames and the processor time the process used.
-//   bench_pacing [SECONDS]
+//   bench_pacing [SECONDS] [headless]
+// With "headless" the same game runs on the headless host's virtual clock,
+// which shows what the pacer does apart from any real-time host.
 // Frames are seen by wrapping the frame pacer at link time
 // (-Wl,--wrap=_Z10frame_pacev): every call records the wall time at which it
 // returned.
@@ -32,6 +34,7 @@ int main() {
     return 0;
 }
 #else
+#include "host/headless/headless.h"
 #include "host/sdl/sdl_host.h"
 
 using Clock = std::chrono::steady_clock;
@@ -76,10 +79,11 @@ void report() {
     const double play = std::chrono::duration<double>(end - first_frame).count();
     std::printf("pacing: from the first frame on, processor %.1f%% of one core\n",
                 play > 0 ? 100.0 * (cpu - cpu_at_first_frame) / play : 0.0);
-    // Intervals once the pacer has settled: after the first five seconds.
+    // Intervals once the pacer has settled: after the first five seconds of
+    // play on the machine clock.
     std::vector<double> ms, machine_ms;
     for (size_t i = 1; i < frames.size(); ++i) {
-        if (frames[i - 1] - first_frame < std::chrono::seconds(5)) continue;
+        if (frame_clocks[i - 1] - frame_clocks[0] < 5 * pc::kPitHz) continue;
         ms.push_back(std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count());
         machine_ms.push_back(static_cast<double>(frame_clocks[i] - frame_clocks[i - 1]) * 1000.0 /
                              static_cast<double>(pc::kPitHz));
@@ -168,13 +172,27 @@ int main(int argc, char** argv) {
 
     host::Options options;
     options.seconds = run_seconds;
-    sdl = new host::SdlHost();
     std::string error;
-    if (!sdl->open(options, error)) {
-        std::fprintf(stderr, "bench_pacing: %s\n", error.c_str());
-        return 1;
+    pc::Host* chosen = nullptr;
+    if (argc > 2 && std::string(argv[2]) == "headless") {
+        options.headless = true;
+        options.out = dir;
+        static host::HeadlessHost headless;
+        if (!headless.open(options, error)) {
+            std::fprintf(stderr, "bench_pacing: %s\n", error.c_str());
+            return 1;
+        }
+        chosen = &headless;
+        std::printf("pacing: on the headless host's virtual clock\n");
+    } else {
+        sdl = new host::SdlHost();
+        if (!sdl->open(options, error)) {
+            std::fprintf(stderr, "bench_pacing: %s\n", error.c_str());
+            return 1;
+        }
+        chosen = sdl;
     }
-    pc::start(host::make_config(options, host::local_now()), sdl);
+    pc::start(host::make_config(options, host::local_now()), chosen);
     pc::set_close_handler(close_program);
     std::atexit(report);
     started = Clock::now();

@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 // The machine may run this far ahead of the wall clock before the host sleeps.
 const uint64_t kAheadSlack = pc::ms_to_clocks(1);
+// The machine may fall this far behind the wall clock before it is made to
+// catch up.
+const uint64_t kBehindSlack = pc::ms_to_clocks(20);
 // Events are read at most this often, in machine time.
 const uint64_t kPumpEvery = pc::ms_to_clocks(1);
 // A program that does not wait for this long gets a frame shown anyway.
@@ -498,7 +501,13 @@ uint64_t SdlHost::sync(uint64_t clock) {
     } else {
         m.service(clock, now, input, false);
     }
-    const uint64_t result = std::max(clock, m.wall_clock(Clock::now()));
+    // The machine keeps its own time while it is less than kBehindSlack
+    // behind the wall clock: the small overruns of native work and of the
+    // host itself are made up by the next sleep, so the program's timing is
+    // what its own costs make it, as on the virtual clock.  Further behind
+    // (a slow host, a long hold-up), it catches up at once.
+    const uint64_t wall_after = m.wall_clock(Clock::now());
+    const uint64_t result = wall_after > clock + kBehindSlack ? wall_after : clock;
     m.last_clock = result;
     return result;
 }
