@@ -86,10 +86,14 @@ int video_mode();
 // 320 x 200 (13h), 640 x 400 (text, 8 x 16 glyphs).
 void render(Picture& out);
 // Brings `picture`, the result of the previous call, up to date with the
-// screen, converting only what changed since: in mode 12h the rows that were
-// written, anything else in full.  The rows [first_row, end_row) are the ones
-// that may differ; false (and an empty range) when nothing changed.
-bool render_update(Picture& picture, int& first_row, int& end_row);
+// screen, converting only what changed since: in mode 12h the rectangle of
+// bytes that were written, anything else in full.  `changed` is the part
+// that may differ (in pixels); false, and an empty rectangle, when nothing
+// changed.
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+bool render_update(Picture& picture, Rect& changed);
 // Bumped whenever anything visible may have changed.
 uint64_t screen_generation();
 

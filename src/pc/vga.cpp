@@ -40,22 +40,27 @@ Vga g;
 // What changed since the last render_update: everything, or a range of
 // mode-12h rows.
 bool dirty_all = true;
-int dirty_first = 0, dirty_end = 0;
+int dirty_first = 0, dirty_end = 0;        // rows
+int dirty_col_first = 0, dirty_col_end = 0;  // byte columns
 
 void changed() {
     dirty_all = true;
     screen_changed();
 }
 
-void changed_row(uint32_t off) {
-    const int row = int(off / 80);
+void changed_byte(uint32_t off) {
+    const int row = int(off / 80), col = int(off % 80);
     if (row >= 480) return;  // past the visible 38400 bytes
     if (dirty_first >= dirty_end) {
         dirty_first = row;
         dirty_end = row + 1;
+        dirty_col_first = col;
+        dirty_col_end = col + 1;
     } else {
         dirty_first = std::min(dirty_first, row);
         dirty_end = std::max(dirty_end, row + 1);
+        dirty_col_first = std::min(dirty_col_first, col);
+        dirty_col_end = std::max(dirty_col_end, col + 1);
     }
     screen_changed();
 }
@@ -423,7 +428,7 @@ void write_byte(uint32_t linear, uint8_t value) {
                     row_differs |= g.planes[p][off] != value;
                     g.planes[p][off] = value;
                 }
-            if (row_differs) changed_row(off);
+            if (row_differs) changed_byte(off);
         }
     } else if (linear < 0xB8000) {
         g.mono[linear - 0xB0000] = value;  // never on the screen
@@ -533,10 +538,11 @@ void palette_rgb(uint32_t pal[256]) {
     }
 }
 
-// Rows [first, end) of the 16-colour picture.  Each plane byte spreads to
-// eight one-bit lanes of a 64-bit word, leftmost pixel in the lowest byte;
-// the four planes OR'ed together give eight colour numbers at once.
-void planar_rows(Picture& out, const uint32_t pal[256], int first, int end) {
+// Rows [first, end), byte columns [col, col_end) of the 16-colour picture.
+// Each plane byte spreads to eight one-bit lanes of a 64-bit word, leftmost
+// pixel in the lowest byte; the four planes OR'ed together give eight colour
+// numbers at once.
+void planar_rows(Picture& out, const uint32_t pal[256], int first, int end, int col = 0, int col_end = 80) {
     static const auto spread = [] {
         std::array<uint64_t, 256> t{};
         for (int v = 0; v < 256; ++v)
@@ -546,29 +552,31 @@ void planar_rows(Picture& out, const uint32_t pal[256], int first, int end) {
     }();
     uint32_t colour[16];
     for (int c = 0; c < 16; ++c) colour[c] = pal[(g.attr[c] & g.pixel_mask) & 0xFF];
-    uint32_t* px = out.rgb.data() + size_t(first) * 640;
-    for (int off = first * 80; off < end * 80; ++off, px += 8) {
-        uint64_t lanes = spread[g.planes[0][off]] | spread[g.planes[1][off]] << 1 |
-                         spread[g.planes[2][off]] << 2 | spread[g.planes[3][off]] << 3;
-        for (int bit = 0; bit < 8; ++bit) px[bit] = colour[(lanes >> (8 * bit)) & 0x0F];
+    for (int row = first; row < end; ++row) {
+        uint32_t* px = out.rgb.data() + size_t(row) * 640 + size_t(col) * 8;
+        for (int off = row * 80 + col; off < row * 80 + col_end; ++off, px += 8) {
+            uint64_t lanes = spread[g.planes[0][off]] | spread[g.planes[1][off]] << 1 |
+                             spread[g.planes[2][off]] << 2 | spread[g.planes[3][off]] << 3;
+            for (int bit = 0; bit < 8; ++bit) px[bit] = colour[(lanes >> (8 * bit)) & 0x0F];
+        }
     }
 }
 
 }  // namespace
 
-bool render_update(Picture& picture, int& first_row, int& end_row) {
-    first_row = end_row = 0;
+bool render_update(Picture& picture, Rect& changed) {
+    changed = Rect{};
     if (g.mode == 0x12 && !dirty_all && picture.width == 640 && picture.height == 480 &&
         picture.rgb.size() == size_t(640) * 480) {
         if (dirty_first >= dirty_end) return false;
         uint32_t pal[256];
         palette_rgb(pal);
-        planar_rows(picture, pal, dirty_first, dirty_end);
-        first_row = dirty_first;
-        end_row = dirty_end;
+        planar_rows(picture, pal, dirty_first, dirty_end, dirty_col_first, dirty_col_end);
+        changed = Rect{dirty_col_first * 8, dirty_first, (dirty_col_end - dirty_col_first) * 8,
+                       dirty_end - dirty_first};
     } else {
         render(picture);
-        end_row = picture.height;
+        changed = Rect{0, 0, picture.width, picture.height};
     }
     dirty_all = false;
     dirty_first = dirty_end = 0;

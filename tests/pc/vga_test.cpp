@@ -115,32 +115,31 @@ TEST_F(VgaTest, MapMaskWritesLandOnlyInTheSelectedPlanes) {
     EXPECT_EQ(px(1, 1), 0x000000u);
 }
 
-TEST_F(VgaTest, PictureUpdatesConvertOnlyTheRowsWritten) {
+TEST_F(VgaTest, PictureUpdatesConvertOnlyWhatWasWritten) {
     set_mode(0x12);
     pc::Picture kept, full;
-    int first = -1, end = -1;
-    ASSERT_TRUE(pc::render_update(kept, first, end));  // the first one is whole
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(end, 480);
-    EXPECT_FALSE(pc::render_update(kept, first, end));  // nothing since
+    pc::Rect r;
+    auto is = [&](int x, int y, int w, int h) { return r.x == x && r.y == y && r.w == w && r.h == h; };
+    ASSERT_TRUE(pc::render_update(kept, r));  // the first one is whole
+    EXPECT_TRUE(is(0, 0, 640, 480));
+    EXPECT_FALSE(pc::render_update(kept, r));  // nothing since
+    EXPECT_TRUE(is(0, 0, 0, 0));
 
     outportb(0x3C4, 2);
     outportb(0x3C5, 0x0C);                 // planes 2 and 3: colour 12
     pokeb(0xA000, 80 * 100 + 3, 0x81);     // row 100
     pokeb(0xA000, 80 * 140 + 79, 0xFF);    // row 140
     pokeb(0xA000, 80 * 120, 0x00);         // writes nothing new: no change
-    ASSERT_TRUE(pc::render_update(kept, first, end));
-    EXPECT_EQ(first, 100);
-    EXPECT_EQ(end, 141);
+    ASSERT_TRUE(pc::render_update(kept, r));
+    EXPECT_TRUE(is(3 * 8, 100, 77 * 8, 41));
     pc::render(full);
     EXPECT_EQ(kept.rgb, full.rgb);
 
     // A palette change touches every pixel of its colour: a whole picture.
     outportb(0x3C8, 12);
     for (int i = 0; i < 3; ++i) outportb(0x3C9, 0x10);
-    ASSERT_TRUE(pc::render_update(kept, first, end));
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(end, 480);
+    ASSERT_TRUE(pc::render_update(kept, r));
+    EXPECT_TRUE(is(0, 0, 640, 480));
     pc::render(full);
     EXPECT_EQ(kept.rgb, full.rgb);
 }

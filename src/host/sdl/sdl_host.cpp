@@ -60,6 +60,8 @@ struct SdlHost::Impl {
     pc::Picture shown;  // the picture in the window now
     bool flip_pending = false;  // uploaded, not yet presented
     bool force_present = true;
+    bool software = false;       // the renderer draws into memory
+    bool clear_pending = true;   // the window changed: clear around the screen
     bool fullscreen = false;
     bool audio = false;
     bool audio_file = false;
@@ -132,6 +134,7 @@ struct SdlHost::Impl {
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         shown_generation = UINT64_MAX;  // draw again into the new size
         force_present = true;
+        clear_pending = true;
     }
 
     // Mouse position from the 640 x 480 logical screen into the pixels of the
@@ -191,6 +194,7 @@ struct SdlHost::Impl {
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 shown_generation = UINT64_MAX;
                 force_present = true;
+                clear_pending = true;
             }
             break;
         case SDL_KEYDOWN:
@@ -285,23 +289,20 @@ struct SdlHost::Impl {
         shown_generation = generation;
         last_look = now;
         const Clock::time_point t0 = Clock::now();
-        int first = 0, end = 0;
-        const bool fresh = pc::render_update(picture, first, end);
+        pc::Rect changed;
+        const bool fresh = pc::render_update(picture, changed);
         const Clock::time_point t1 = Clock::now();
         stats.render_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        // In the 16-colour mode the machine names the rows that changed.  In
-        // the others a mapped video window counts as changed at every call,
-        // so an unchanged picture costs a comparison, not an upload.
-        const bool whole = end - first == picture.height;
+        // In the 16-colour mode the machine names the rectangle that changed.
+        // In the others a mapped video window counts as changed at every
+        // call, so an unchanged picture costs a comparison, not an upload.
+        const bool whole = changed.w == picture.width && changed.h == picture.height;
         if (force_present || (fresh && (!whole || picture.width != shown.width ||
                                         picture.height != shown.height || picture.rgb != shown.rgb))) {
-            if (force_present) {
-                first = 0;
-                end = picture.height;
-            }
+            if (force_present) changed = pc::Rect{0, 0, picture.width, picture.height};
             force_present = false;
-            present_picture(first, end);
-            // `shown` is what a whole picture is compared with; after rows
+            present_picture(changed);
+            // `shown` is what a whole picture is compared with; after a part
             // alone went up it no longer matches the window.
             if (whole)
                 shown = picture;
@@ -316,9 +317,9 @@ struct SdlHost::Impl {
         stats.max_ms = std::max(stats.max_ms, ms);
     }
 
-    // Uploads rows [first, end) of the picture into the texture.
-    void present_picture(int first, int end) {
-        if (picture.width <= 0 || picture.height <= 0 || first >= end) return;
+    // Uploads a part of the picture into the texture.
+    void present_picture(pc::Rect part) {
+        if (picture.width <= 0 || picture.height <= 0 || part.w <= 0 || part.h <= 0) return;
         ++stats.uploads;
         if (!texture || texture_w != picture.width || texture_h != picture.height) {
             if (texture) SDL_DestroyTexture(texture);
@@ -327,11 +328,11 @@ struct SdlHost::Impl {
             texture_w = picture.width;
             texture_h = picture.height;
             if (!texture) return;
-            first = 0;
-            end = picture.height;
+            part = pc::Rect{0, 0, picture.width, picture.height};
         }
-        const SDL_Rect rows{0, first, picture.width, end - first};
-        SDL_UpdateTexture(texture, &rows, picture.rgb.data() + size_t(first) * size_t(picture.width),
+        const SDL_Rect area{part.x, part.y, part.w, part.h};
+        SDL_UpdateTexture(texture, &area,
+                          picture.rgb.data() + size_t(part.y) * size_t(picture.width) + size_t(part.x),
                           picture.width * 4);
         flip_pending = true;
     }
@@ -341,8 +342,14 @@ struct SdlHost::Impl {
     void flip() {
         flip_pending = false;
         const Clock::time_point t0 = Clock::now();
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        // A software renderer keeps its picture between frames, so the bars
+        // around the 4:3 screen need clearing only after the window changed;
+        // a GPU's back buffer is undefined after every present.
+        if (!software || clear_pending) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            clear_pending = false;
+        }
         // Every mode fills the 4:3 logical screen; SDL letterboxes it.
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
@@ -435,6 +442,8 @@ bool SdlHost::open(const Options& options, std::string& error) {
         return false;
     }
     SDL_RenderSetLogicalSize(m.renderer, 640, 480);
+    SDL_RendererInfo info{};
+    m.software = SDL_GetRendererInfo(m.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
     SDL_StopTextInput();          // keys are scan codes; no input method wanted
 
