@@ -8,6 +8,7 @@
 #include "game/program.h"
 #include "host/common/options.h"
 #include "host/headless/headless.h"
+#include "config/debug.h"
 #include "pc/machine.h"
 #include "svcs/abort.h"
 #ifdef KESTRION_HAVE_SDL
@@ -87,5 +88,6 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
 
     std::atexit(finish_host);
+    dbg_setpath(argv[0]);  // the program's own path, for the debug log's banner
     program_main();
 }
