@@ -562,8 +562,10 @@ uint8_t memory_read(uint32_t linear) {
         return g_bda[linear - 0x400];
     }
     if (linear >= 0xA0000 && linear < 0xC0000) return vga::read_byte(linear);
-    if (uint8_t* frame = ems_frame(); frame && linear >= kFrameBase && linear < kFrameBase + 0x10000)
-        return frame[linear - kFrameBase];
+    if (linear >= kFrameBase && linear < kFrameBase + 0x10000) {
+        uint8_t* frame = ems_frame();
+        return frame ? frame[linear - kFrameBase] : 0;
+    }
     const uint32_t driver = uint32_t(ems_driver_segment()) << 4;
     uint8_t value = 0;
     if (driver && linear >= driver && linear < driver + 0x100 && ems_driver_byte(uint16_t(linear - driver), value))
@@ -572,13 +574,13 @@ uint8_t memory_read(uint32_t linear) {
 }
 
 void memory_write(uint32_t linear, uint8_t value) {
-    if (linear >= 0x400 && linear < 0x500) {
+    if (linear >= 0xA0000 && linear < 0xC0000) {
+        vga::write_byte(linear, value);
+    } else if (linear >= 0x400 && linear < 0x500) {
         g_bda[linear - 0x400] = value;
-        return;
+    } else if (linear >= kFrameBase && linear < kFrameBase + 0x10000) {
+        if (uint8_t* frame = ems_frame()) frame[linear - kFrameBase] = value;
     }
-    if (linear >= 0xA0000 && linear < 0xC0000) vga::write_byte(linear, value);
-    if (uint8_t* frame = ems_frame(); frame && linear >= kFrameBase && linear < kFrameBase + 0x10000)
-        frame[linear - kFrameBase] = value;
 }
 }  // namespace
 

@@ -19,7 +19,9 @@ constexpr int kTextRows = 25;
 
 struct Vga {
     int mode = 0x03;
-    uint8_t planes[4][65536];
+    // The four planes side by side: plane p of offset off is byte p of
+    // planes[off], so one write through the map mask is one word.
+    uint32_t planes[65536];
     uint8_t linear[65536];     // mode 13h
     uint8_t text[0x8000];      // B800h
     uint8_t mono[0x8000];      // B000h
@@ -48,6 +50,8 @@ void changed() {
     screen_changed();
 }
 
+// The generation is bumped by the first change after a picture was taken;
+// later ones until the next picture find it bumped already.
 void changed_byte(uint32_t off) {
     const int row = int(off / 80), col = int(off % 80);
     if (row >= 480) return;  // past the visible 38400 bytes
@@ -56,13 +60,13 @@ void changed_byte(uint32_t off) {
         dirty_end = row + 1;
         dirty_col_first = col;
         dirty_col_end = col + 1;
-    } else {
-        dirty_first = std::min(dirty_first, row);
-        dirty_end = std::max(dirty_end, row + 1);
-        dirty_col_first = std::min(dirty_col_first, col);
-        dirty_col_end = std::max(dirty_col_end, col + 1);
+        screen_changed();
+        return;
     }
-    screen_changed();
+    if (row < dirty_first) dirty_first = row;
+    if (row >= dirty_end) dirty_end = row + 1;
+    if (col < dirty_col_first) dirty_col_first = col;
+    if (col >= dirty_col_end) dirty_col_end = col + 1;
 }
 
 void load_default_palette() {
@@ -404,7 +408,7 @@ uint8_t read_byte(uint32_t linear) {
     if (linear < 0xB0000) {
         uint32_t off = linear - 0xA0000;
         if (g.mode == 0x13) return g.linear[off];
-        if (g.mode == 0x12) return g.planes[g.gc[4] & 3][off];
+        if (g.mode == 0x12) return uint8_t(g.planes[off] >> (8 * (g.gc[4] & 3)));
         return 0xFF;
     }
     if (linear < 0xB8000) return g.mono[linear - 0xB0000];
@@ -421,14 +425,20 @@ void write_byte(uint32_t linear, uint8_t value) {
             differs = g.linear[off] != value;
             g.linear[off] = value;
         } else if (g.mode == 0x12) {
-            uint8_t mask = g.seq[2];
-            bool row_differs = false;
-            for (int p = 0; p < 4; ++p)
-                if (mask & (1u << p)) {
-                    row_differs |= g.planes[p][off] != value;
-                    g.planes[p][off] = value;
-                }
-            if (row_differs) changed_byte(off);
+            static const auto lanes = [] {
+                std::array<uint32_t, 16> t{};
+                for (int m = 0; m < 16; ++m)
+                    for (int p = 0; p < 4; ++p)
+                        if (m & (1 << p)) t[m] |= 0xFFu << (8 * p);
+                return t;
+            }();
+            const uint32_t keep = lanes[g.seq[2] & 0x0F];
+            const uint32_t old_word = g.planes[off];
+            const uint32_t new_word = (old_word & ~keep) | (value * 0x01010101u & keep);
+            if (new_word == old_word) return;
+            g.planes[off] = new_word;
+            changed_byte(off);
+            return;
         }
     } else if (linear < 0xB8000) {
         g.mono[linear - 0xB0000] = value;  // never on the screen
@@ -555,8 +565,9 @@ void planar_rows(Picture& out, const uint32_t pal[256], int first, int end, int 
     for (int row = first; row < end; ++row) {
         uint32_t* px = out.rgb.data() + size_t(row) * 640 + size_t(col) * 8;
         for (int off = row * 80 + col; off < row * 80 + col_end; ++off, px += 8) {
-            uint64_t lanes = spread[g.planes[0][off]] | spread[g.planes[1][off]] << 1 |
-                             spread[g.planes[2][off]] << 2 | spread[g.planes[3][off]] << 3;
+            const uint32_t w = g.planes[off];
+            uint64_t lanes = spread[w & 0xFF] | spread[(w >> 8) & 0xFF] << 1 | spread[(w >> 16) & 0xFF] << 2 |
+                             spread[w >> 24] << 3;
             for (int bit = 0; bit < 8; ++bit) px[bit] = colour[(lanes >> (8 * bit)) & 0x0F];
         }
     }
