@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/program.h"
+#include "game_copy.h"
 #include "host/common/options.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
@@ -30,24 +31,6 @@ void report() {
     std::fprintf(stderr, "headless: %.1f s of machine time in %.3f s of wall time (%.0f x real time)%s\n", machine,
                  wall, wall > 0 ? machine / wall : 0.0,
                  machine >= machine_seconds && wall < machine_seconds / 60.0 ? "" : "  [goal: a minute in under a second]");
-}
-
-// The game reads its data files from the current directory; run it in a
-// copy so that the settings and scores it writes stay out of the build.
-std::string game_copy() {
-    namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/kestrion-bench-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) return ".";
-    for (const auto& entry : fs::directory_iterator(KESTRION_GAME_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name == "kestrion" || name == "kestrion.cfg" || name == "kestrion.dat" ||
-            name == "debug.out")
-            continue;
-        std::error_code ec;
-        fs::copy_file(entry.path(), fs::path(dir) / name, ec);
-    }
-    return dir;
 }
 
 }  // namespace

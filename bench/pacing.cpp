@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "game/program.h"
+#include "game_copy.h"
 #include "host/common/options.h"
 #include "pc/machine.h"
 #include "svcs/abort.h"
@@ -126,21 +127,6 @@ void report() {
     }
 }
 
-std::string game_copy() {
-    namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/kestrion-bench-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) return ".";
-    for (const auto& entry : fs::directory_iterator(KESTRION_GAME_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name == "kestrion" || name == "kestrion.cfg" || name == "kestrion.dat" ||
-            name == "debug.out")
-            continue;
-        std::error_code ec;
-        fs::copy_file(entry.path(), fs::path(dir) / name, ec);
-    }
-    return dir;
-}
 
 }  // namespace
 

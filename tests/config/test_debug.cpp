@@ -5,7 +5,7 @@
 #include <fcntl.h>
 
 #include "config/debug.h"
-#include "files_fixture.h"
+#include "../common/files_fixture.h"
 #include "pc/dos.h"
 #include "pc/uart.h"
 #include "svcs/kbd.h"

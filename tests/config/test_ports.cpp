@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 
-#include "files_fixture.h"
+#include "../common/files_fixture.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/prn.h"

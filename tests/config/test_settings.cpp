@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "config/config.h"
-#include "files_fixture.h"
+#include "../common/files_fixture.h"
 
 using namespace files_test;
 

@@ -7,9 +7,9 @@ KESTRION=$(realpath "$1")
 GAME_DIR=$(realpath "$2")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-mkdir "$WORK/game"
-find "$GAME_DIR" -maxdepth 1 -type f ! -name kestrion ! -name ksnf4.f ! -name kestrion.cfg \
-    ! -name kestrion.dat ! -name debug.out ! -name kestrion.prn -exec cp {} "$WORK/game/" \;
+. "$(dirname "$0")/game_copy.bash"
+copy_game "$GAME_DIR" "$WORK/game"
+rm "$WORK/game/ksnf4.f"
 printf 'wait 10s\n' > "$WORK/script.txt"
 cd "$WORK/game"
 timeout 60 "$KESTRION" --headless --script "$WORK/script.txt" --out "$WORK/out" > "$WORK/stdout" 2>&1

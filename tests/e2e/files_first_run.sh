@@ -7,7 +7,8 @@ exe=$(realpath "$1")
 game=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$game"/. "$work"/
+. "$(dirname "$0")/game_copy.bash"
+copy_game "$game" "$work"
 rm -f "$work"/kestrion.cfg "$work"/kestrion.dat "$work"/debug.out
 printf 'wait 7s\nkey esc\nwait 2s\n' > "$work/script.txt"
 cd "$work"

@@ -9,7 +9,8 @@ exe=$(realpath "$1")
 game=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$game"/. "$work"/
+. "$(dirname "$0")/game_copy.bash"
+copy_game "$game" "$work"
 printf 'wait 7s\nkey esc\nwait 2s\n' > "$work/script.txt"
 cd "$work"
 unset _DEBUG

@@ -8,14 +8,13 @@ KESTRION=$(realpath "$1")
 GAME_DIR=$(realpath "$2")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/game_copy.bash"
 # The logo stays up for 50 ticks at least; a key after that ends it.
 printf 'wait 4s\nkey space\nwait 2s\nshot game.png\n' > "$WORK/script.txt"
 for run in 1 2; do
     # Each run plays in a fresh copy of the game's directory, so that the
     # files it writes (settings, scores, log) are its own.
-    mkdir "$WORK/game$run"
-    find "$GAME_DIR" -maxdepth 1 -type f ! -name kestrion ! -name kestrion.cfg ! -name kestrion.dat \
-        ! -name debug.out ! -name kestrion.prn -exec cp {} "$WORK/game$run/" \;
+    copy_game "$GAME_DIR" "$WORK/game$run"
     cd "$WORK/game$run"
     timeout 60 "$KESTRION" --headless --script "$WORK/script.txt" --out "$WORK/out$run" > "$WORK/stdout$run" || {
         echo "run $run ended with status $?"; exit 1; }

@@ -10,13 +10,12 @@ KESTRION=$(realpath "$1")
 GAME_DIR=$(realpath "$2")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/game_copy.bash"
 fail=0
 
 fresh() {  # a fresh copy of the game's directory, made current
     rm -rf "$WORK/game"
-    mkdir "$WORK/game"
-    find "$GAME_DIR" -maxdepth 1 -type f ! -name kestrion ! -name kestrion.cfg ! -name kestrion.dat \
-        ! -name debug.out ! -name kestrion.prn -exec cp {} "$WORK/game/" \;
+    copy_game "$GAME_DIR" "$WORK/game"
     cd "$WORK/game"
 }
 

@@ -9,6 +9,7 @@ KESTRION=$(realpath "$1")
 GAME_DIR=$(realpath "$2")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/game_copy.bash"
 fail=0
 
 if "$KESTRION" --seconds 1 2>&1 | grep -q "built without a window"; then
@@ -19,9 +20,7 @@ fi
 run() {  # run NAME command-prefix...
     local name=$1
     shift
-    mkdir "$WORK/$name"
-    find "$GAME_DIR" -maxdepth 1 -type f ! -name kestrion ! -name kestrion.cfg ! -name kestrion.dat \
-        ! -name debug.out ! -name kestrion.prn -exec cp {} "$WORK/$name/" \;
+    copy_game "$GAME_DIR" "$WORK/$name"
     local status=0
     (cd "$WORK/$name" && timeout 60 "$@" "$KESTRION" --seconds 3 > "$WORK/$name.out" 2>&1) || status=$?
     if [ "$status" != 0 ]; then

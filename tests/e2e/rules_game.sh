@@ -22,9 +22,8 @@ GAME_DIR=$(realpath "$2")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-mkdir "$WORK/game"
-find "$GAME_DIR" -maxdepth 1 -type f ! -name kestrion ! -name kestrion.cfg ! -name kestrion.dat \
-    ! -name debug.out ! -name kestrion.prn -exec cp {} "$WORK/game/" \;
+. "$(dirname "$0")/game_copy.bash"
+copy_game "$GAME_DIR" "$WORK/game"
 
 # n taps of fire, 70 ms apart.
 fire() { for _ in $(seq "$1"); do echo "key space"; echo "wait 70ms"; done; }

@@ -11,9 +11,8 @@ KESTRION=$(realpath "$1")
 GAME_DIR=$(realpath "$2")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-mkdir "$WORK/game"
-find "$GAME_DIR" -maxdepth 1 -type f ! -name kestrion ! -name kestrion.cfg ! -name kestrion.dat \
-    ! -name debug.out ! -name kestrion.prn -exec cp {} "$WORK/game/" \;
+. "$(dirname "$0")/game_copy.bash"
+copy_game "$GAME_DIR" "$WORK/game"
 
 {
     echo "wait 7s"

@@ -6,7 +6,8 @@ exe=$(realpath "$1")
 game=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$game"/. "$work"/
+. "$(dirname "$0")/game_copy.bash"
+copy_game "$game" "$work"
 cat > "$work/script.txt" <<'SCRIPT'
 # the logo takes at most 100 ticks
 wait 7s

@@ -6,7 +6,8 @@ exe=$(realpath "$1")
 game=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$game"/. "$work"/
+. "$(dirname "$0")/game_copy.bash"
+copy_game "$game" "$work"
 rm -f "$work/lumo.lcr" "$work/kestrion.cfg"
 printf 'wait 500ms\nkey space\nwait 1s\n' > "$work/script.txt"
 cd "$work"

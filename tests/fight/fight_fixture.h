@@ -21,26 +21,14 @@
 #include "vector/mono.h"
 #include "vector/present.h"
 #include "vector/shapes.h"
+#include "../common/game_machine.h"
 
 using PixelSet = std::set<std::pair<int, int>>;
 
 class FightTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pc::start(pc::Config{}, nullptr);
-        REGS r{};
-        r.x.ax = 0x0012;
-        int86(0x10, &r, &r);
-        vec_buffer = static_cast<uint8_t*>(farmalloc(VEC_BYTES));
-        vec_colour_map = static_cast<uint8_t*>(farmalloc(VEC_BYTES));
-        ASSERT_NE(vec_buffer, nullptr);
-        ASSERT_NE(vec_colour_map, nullptr);
-        std::memset(vec_buffer, 0, VEC_BYTES);
-        std::memset(vec_colour_map, 15, VEC_BYTES);
-        vec_band_empty();
-        trig_tables_build();
-        direction_table_build();
-        ring_tables_build();
+        ASSERT_TRUE(game_machine_up());
         random_seed(4321);
 
         std::memset(objects, 0, sizeof objects);

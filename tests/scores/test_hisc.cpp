@@ -6,7 +6,7 @@
 
 #include <sys/wait.h>
 
-#include "files_fixture.h"
+#include "../common/files_fixture.h"
 #include "game/world.h"
 #include "pc/machine.h"
 #include "scores/hisc.h"
