@@ -37,7 +37,7 @@ const uint64_t kPumpEvery = pc::ms_to_clocks(1);
 constexpr auto kBusyPresentPeriod = std::chrono::milliseconds(100);
 // Longest single sleep, so that input and frames keep flowing while the
 // machine waits.
-constexpr auto kLongestSleep = std::chrono::milliseconds(2);
+constexpr auto kLongestSleep = std::chrono::milliseconds(5);
 
 // SDL's scancodes are USB keyboard usages, which the PC keyboard model takes.
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_0 == 39 && SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_UP == 82 &&
@@ -62,6 +62,7 @@ struct SdlHost::Impl {
     bool force_present = true;
     bool software = false;       // the renderer draws into memory
     bool clear_pending = true;   // the window changed: clear around the screen
+    pc::Rect uploaded;           // the part of the texture the last upload changed
     bool fullscreen = false;
     bool audio = false;
     bool audio_file = false;
@@ -331,6 +332,7 @@ struct SdlHost::Impl {
             part = pc::Rect{0, 0, picture.width, picture.height};
         }
         const SDL_Rect area{part.x, part.y, part.w, part.h};
+        uploaded = part;
         SDL_UpdateTexture(texture, &area,
                           picture.rgb.data() + size_t(part.y) * size_t(picture.width) + size_t(part.x),
                           picture.width * 4);
@@ -345,13 +347,23 @@ struct SdlHost::Impl {
         // A software renderer keeps its picture between frames, so the bars
         // around the 4:3 screen need clearing only after the window changed;
         // a GPU's back buffer is undefined after every present.
+        // For the same reason it needs only the part of the 640 x 480 screen
+        // that went up; anything else is copied whole.
+        bool whole = true;
         if (!software || clear_pending) {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             SDL_RenderClear(renderer);
             clear_pending = false;
+        } else if (texture_w == 640 && texture_h == 480) {
+            whole = false;
         }
         // Every mode fills the 4:3 logical screen; SDL letterboxes it.
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        if (whole) {
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        } else {
+            const SDL_Rect area{uploaded.x, uploaded.y, uploaded.w, uploaded.h};
+            SDL_RenderCopy(renderer, texture, &area, &area);
+        }
         SDL_RenderPresent(renderer);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         stats.total_ms += ms;
