@@ -584,13 +584,26 @@ void memory_write(uint32_t linear, uint8_t value) {
 }
 }  // namespace
 
+namespace {
+// The cost of a call that most often only spends time, without a call into
+// the machine's settling when nothing is due (presents write thousands of
+// bytes a frame).
+inline void spend(uint64_t cost64) {
+    const uint64_t target = g_time64 + cost64;
+    if (target < g_fast_until && !g_attention)
+        g_time64 = target;
+    else
+        pc_call(cost64);
+}
+}  // namespace
+
 void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
-    pc_call(kVideoByteCost);
+    spend(kVideoByteCost);
     memory_write((uint32_t(seg) << 4) + off, value);
 }
 
 uint8_t peekb(uint16_t seg, uint16_t off) {
-    pc_call(kVideoByteCost);
+    spend(kVideoByteCost);
     return memory_read((uint32_t(seg) << 4) + off);
 }
 
