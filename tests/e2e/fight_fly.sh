@@ -50,30 +50,17 @@ timeout 120 "$KESTRION" --headless --script "$WORK/script.txt" --out "$WORK/out"
     echo "kestrion ended with status $?"; cat "$WORK/stdout"; exit 1; }
 
 python3 - "$WORK/out" <<'PY'
-import math, struct, sys, zlib
+import math, os, struct, sys, zlib
+sys.path.insert(0, os.environ["E2E_DIR"])
+from screenshot import read_rgb
 
 out = sys.argv[1]
 
 def load(name):
-    data = open(out + "/" + name, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", name + ": not a PNG"
-    pos, idat, ihdr = 8, b"", None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        ctype = data[pos + 4:pos + 8]
-        body = data[pos + 8:pos + 8 + length]
-        if ctype == b"IHDR":
-            ihdr = struct.unpack(">IIBBBBB", body)
-        elif ctype == b"IDAT":
-            idat += body
-        pos += 12 + length
-    w, h, depth, colour = ihdr[:4]
-    assert (w, h, depth, colour) == (640, 480, 8, 2), name + ": not a 640 x 480 RGB picture"
-    raw = zlib.decompress(idat)
+    w, h, rows = read_rgb(out + "/" + name)
+    assert (w, h) == (640, 480), name + ": not a 640 x 480 picture"
     img = {}
-    for y in range(h):
-        row = raw[y * (1 + 3 * w) + 1:(y + 1) * (1 + 3 * w)]
-        assert raw[y * (1 + 3 * w)] == 0, name + ": unexpected PNG filter"
+    for y, row in enumerate(rows):
         for x in range(w):
             px = row[3 * x:3 * x + 3]
             if px != b"\0\0\0":

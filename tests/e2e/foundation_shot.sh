@@ -22,26 +22,11 @@ for run in 1 2; do
 done
 
 python3 - "$WORK/out1/game.png" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-pos, idat, ihdr = 8, b"", None
-while pos < len(data):
-    (length,) = struct.unpack(">I", data[pos:pos + 4])
-    ctype = data[pos + 4:pos + 8]
-    body = data[pos + 8:pos + 8 + length]
-    (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
-    assert zlib.crc32(ctype + body) == crc, "bad CRC in %r" % ctype
-    if ctype == b"IHDR":
-        ihdr = struct.unpack(">IIBBBBB", body)
-    elif ctype == b"IDAT":
-        idat += body
-    pos += 12 + length
-w, h, depth, colour = ihdr[:4]
+import os, sys
+sys.path.insert(0, os.environ["E2E_DIR"])
+from screenshot import read_rgb
+w, h, rows = read_rgb(sys.argv[1])
 assert (w, h) == (640, 480), "screenshot is %dx%d, not 640x480" % (w, h)
-assert depth == 8 and colour == 2
-raw = zlib.decompress(idat)
-assert len(raw) == h * (1 + 3 * w), "pixel data has the wrong size"
 PY
 
 cmp "$WORK/out1/game.png" "$WORK/out2/game.png" || { echo "two runs gave different screenshots"; exit 1; }

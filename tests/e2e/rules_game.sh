@@ -201,6 +201,8 @@ volley() {
 cd "$WORK/game"
 python3 - "$KESTRION" "$WORK/game" "$WORK" "$WORK/script.txt" <<'PY'
 import math, os, shutil, struct, subprocess, sys, zlib
+sys.path.insert(0, os.environ["E2E_DIR"])
+from screenshot import read_rgb
 
 KESTRION, GAME, WORK, FIXED = sys.argv[1:5]
 CLOCK = "2000-01-01T12:00:00"
@@ -212,47 +214,13 @@ SHOTS = ["hunters", "fortress_falls", "fortress_explodes", "bonus", "wave2", "sh
 
 def load(path):
     """The picture as (width, height, set of lit pixels)."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path + ": not a PNG"
-    pos, idat, ihdr = 8, b"", None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        ctype = data[pos + 4:pos + 8]
-        body = data[pos + 8:pos + 8 + length]
-        if ctype == b"IHDR":
-            ihdr = struct.unpack(">IIBBBBB", body)
-        elif ctype == b"IDAT":
-            idat += body
-        pos += 12 + length
-    w, h, depth, colour = ihdr[:4]
-    assert (depth, colour) == (8, 2), path + ": not an RGB picture"
-    raw = zlib.decompress(idat)
-    stride = 1 + 3 * w
+    w, h, rows = read_rgb(path)
     lit = set()
-    prev = bytearray(3 * w)
-    for y in range(h):
-        f = raw[y * stride]
-        row = bytearray(raw[y * stride + 1:(y + 1) * stride])
-        if f:
-            for i in range(3 * w):
-                a = row[i - 3] if i >= 3 else 0
-                b = prev[i]
-                c = prev[i - 3] if i >= 3 else 0
-                if f == 1:
-                    row[i] = (row[i] + a) & 255
-                elif f == 2:
-                    row[i] = (row[i] + b) & 255
-                elif f == 3:
-                    row[i] = (row[i] + ((a + b) >> 1)) & 255
-                elif f == 4:
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                    row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    for y, row in enumerate(rows):
         if any(row):
             for x in range(w):
                 if row[3 * x] or row[3 * x + 1] or row[3 * x + 2]:
                     lit.add((x, y))
-        prev = row
     return w, h, lit
 
 # The ship's outline at each of the 40 headings, relative to its centre.
