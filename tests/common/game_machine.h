@@ -28,3 +28,13 @@ inline bool game_machine_up() {
     ring_tables_build();
     return true;
 }
+
+inline void game_machine_down() {
+    farfree(vec_colour_map);
+    farfree(vec_buffer);
+    vec_colour_map = nullptr;
+    vec_buffer = nullptr;
+}
+
+// Whether pixel (x, y) of the mono frame buffer is lit.
+inline bool frame_pixel(int x, int y) { return (vec_buffer[80 * y + x / 8] & (0x80 >> (x & 7))) != 0; }

@@ -74,16 +74,9 @@ protected:
         bump_count = 0;
     }
 
-    void TearDown() override {
-        farfree(vec_colour_map);
-        farfree(vec_buffer);
-        vec_colour_map = nullptr;
-        vec_buffer = nullptr;
-    }
+    void TearDown() override { game_machine_down(); }
 
-    static bool pixel(int x, int y) {
-        return (vec_buffer[80 * y + x / 8] & (0x80 >> (x & 7))) != 0;
-    }
+    static bool pixel(int x, int y) { return frame_pixel(x, y); }
     static PixelSet lit_pixels() {
         PixelSet s;
         for (int y = 0; y < 480; ++y)

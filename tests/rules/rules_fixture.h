@@ -69,16 +69,9 @@ protected:
         bonus = 0;
     }
 
-    void TearDown() override {
-        farfree(vec_colour_map);
-        farfree(vec_buffer);
-        vec_colour_map = nullptr;
-        vec_buffer = nullptr;
-    }
+    void TearDown() override { game_machine_down(); }
 
-    static bool pixel(int x, int y) {
-        return (vec_buffer[80 * y + x / 8] & (0x80 >> (x & 7))) != 0;
-    }
+    static bool pixel(int x, int y) { return frame_pixel(x, y); }
     // Lit pixels of the frame buffer inside [x0, x1) x [y0, y1).
     static int lit(int x0, int y0, int x1, int y1) {
         int n = 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mkdata.h"
@@ -33,7 +34,7 @@ struct Canvas {
     }
 };
 
-// The darkest useful shade of a glowing colour: the first entry of its ramp.
+// The glow around a line: the shade twelve entries darker in its ramp.
 uint8_t glow_of(uint8_t colour) { return colour >= 16 ? static_cast<uint8_t>(colour - 12) : colour; }
 
 void glowing_line(Canvas& cv, double x0, double y0, double x1, double y1, uint8_t colour) {
@@ -55,8 +56,7 @@ bool build_logo(const std::string& data_dir, const std::string& out_dir) {
     Canvas cv;
     std::vector<uint8_t> palette(768, 0);
     std::map<char, std::vector<double>> glyphs;  // x0 y0 x1 y1 per stroke
-    std::vector<std::string> draws;
-    std::vector<int> draw_lines;
+    std::vector<std::pair<int, std::string>> draws;  // line number, drawing command
 
     std::istringstream in(text);
     std::string line;
@@ -99,23 +99,22 @@ bool build_logo(const std::string& data_dir, const std::string& out_dir) {
                 strokes.insert(strokes.end(), {x0, y0, x1, y1});
             }
         } else if (cmd == "ring" || cmd == "text") {
-            draws.push_back(line);
-            draw_lines.push_back(line_no);
+            draws.emplace_back(line_no, line);
         } else {
             return fail(line_no, "unknown command '" + cmd + "'");
         }
     }
 
     // Drawing comes after every glyph is known, in the order written.
-    for (size_t d = 0; d < draws.size(); d++) {
-        std::istringstream s(draws[d]);
+    for (const auto& [draw_line, text_of_draw] : draws) {
+        std::istringstream s(text_of_draw);
         std::string cmd;
         s >> cmd;
         if (cmd == "ring") {
             double cx, cy, radius;
             std::string gaps;
             int colour;
-            if (!(s >> cx >> cy >> radius >> gaps >> colour)) return fail(draw_lines[d], "bad ring");
+            if (!(s >> cx >> cy >> radius >> gaps >> colour)) return fail(draw_line, "bad ring");
             std::vector<bool> gap(16, false);
             if (gaps != "-") {
                 std::istringstream g(gaps);
@@ -136,12 +135,12 @@ bool build_logo(const std::string& data_dir, const std::string& out_dir) {
             double cx, y, height;
             int colour;
             std::string word;
-            if (!(s >> cx >> y >> height >> colour >> word)) return fail(draw_lines[d], "bad text");
+            if (!(s >> cx >> y >> height >> colour >> word)) return fail(draw_line, "bad text");
             double unit = height / 6.0, advance = unit * 6.0;
             double x = cx - (advance * static_cast<double>(word.size()) - unit * 2) / 2;
             for (char c : word) {
                 auto it = glyphs.find(c);
-                if (it == glyphs.end()) return fail(draw_lines[d], std::string("no glyph for ") + c);
+                if (it == glyphs.end()) return fail(draw_line, std::string("no glyph for ") + c);
                 const auto& st = it->second;
                 for (size_t i = 0; i + 3 < st.size(); i += 4)
                     glowing_line(cv, x + st[i] * unit, y + st[i + 1] * unit, x + st[i + 2] * unit,
