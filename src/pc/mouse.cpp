@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "pc/bus.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -99,9 +100,9 @@ void reset(const Config&) {
     map_service(0x33, int33);
 }
 
-const bool registered = register_device({"mouse", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kMouseDriver = {"mouse", reset, nullptr, nullptr};
 
 void mouse_input(int x, int y, unsigned buttons) {
     // Motion in mickeys: 8 per 8 pixels across, 16 per 8 pixels down, the
