@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 using isr = void (*)();
 
@@ -79,3 +80,9 @@ long dos_time();
 // The calibrated empty loop: spends a fixed machine time per iteration
 // without spinning the host's processor.
 void spin_loop(uint32_t iterations);
+
+// Files by their DOS names: "\" or "/" between the parts, an optional drive
+// "C:" (the machine's one drive, the program's directory), any case.  Only
+// regular files open.  The same modes as the C library's fopen.
+std::FILE* dos_fopen(const char* name, const char* mode);
+int dos_remove(const char* name);
