@@ -18,6 +18,7 @@
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "svcs/kbd.h"
+#include "svcs/mouse.h"
 #include "vector/mono.h"
 #include "vector/present.h"
 #include "vector/shapes.h"
