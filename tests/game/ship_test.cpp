@@ -114,6 +114,7 @@ TEST_F(ShipTest, FireLatchGivesOneShotAPress) {
 // the last frame turn the ship, the left button fires, the right one thrusts.
 TEST_F(ShipTest, MouseSteersByItsMotionCount) {
     mouse_reset_state();
+    mouse_init();
     input_device = 2;
     struct {
         int dx;
