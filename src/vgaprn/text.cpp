@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/world.h"
+#include "world/random.h"
 #include "pc/dos.h"
 #include "svcs/kbd.h"
 #include "svcs/tick.h"

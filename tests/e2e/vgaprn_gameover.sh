@@ -4,28 +4,24 @@
 # doubled in both directions, white with a black shadow one pixel down and
 # right, on the dark red background, pixel for pixel.
 set -u
-exe=$(realpath "$1")
-game=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/game_copy.bash"
-copy_game "$game" "$work"
-cat > "$work/script.txt" <<'SCRIPT'
+. "$(dirname "$0")/prologue.bash"
+copy_game "$GAME_DIR" "$WORK"
+cat > "$WORK/script.txt" <<'SCRIPT'
 # the logo takes at most 100 ticks; then a game, ended at once
 wait 7s
 key f10
 wait 1s
 shot over.png
 SCRIPT
-cd "$work"
-timeout 60 "$exe" --headless --script script.txt --out "$work/out" > "$work/stdout.txt" 2>&1
+cd "$WORK"
+timeout 60 "$KESTRION" --headless --script script.txt --out "$WORK/out" > "$WORK/stdout.txt" 2>&1
 status=$?
 if [ $status -ne 0 ]; then
     echo "exit status $status, expected 0"
-    cat "$work/stdout.txt"
+    cat "$WORK/stdout.txt"
     exit 1
 fi
-python3 - "$work/out/over.png" <<'PY'
+python3 - "$WORK/out/over.png" <<'PY'
 import os
 import sys
 sys.path.insert(0, os.environ["E2E_DIR"])

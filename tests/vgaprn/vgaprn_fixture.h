@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/world.h"
+#include "world/random.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "svcs/kbd.h"
