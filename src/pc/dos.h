@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 using isr = void (*)();
 
@@ -79,3 +80,9 @@ long dos_time();
 // The calibrated empty loop: spends a fixed machine time per iteration
 // without spinning the host's processor.
 void spin_loop(uint32_t iterations);
+
+// Opens a file for the program as DOS opens one (int 21h AH = 3Dh): only a
+// regular file opens.  A folder, a device or a pipe under the name is
+// "access denied": null with errno EACCES, at once, never a wait for a
+// writer.  A name that does not exist is null with errno ENOENT.
+std::FILE* dos_fopen(const char* name, const char* mode);
