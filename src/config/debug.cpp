@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "pc/dos.h"
-#include "pc/prn.h"
 #include "svcs/kbd.h"
 
 namespace {

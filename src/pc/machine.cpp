@@ -307,12 +307,6 @@ bool irq_in_service(int line) {
     return (g_pic[line < 8 ? 0 : 1].isr >> (line & 7)) & 1;
 }
 
-bool irq_pending(int line) {
-    if (line == 2) line = 9;
-    if (line < 0 || line > 15) return false;
-    return (g_pic[line < 8 ? 0 : 1].irr >> (line & 7)) & 1;
-}
-
 void charge(uint64_t clocks) { g_time64 += clocks * kCostUnit; }
 
 void attention() { g_attention = true; }

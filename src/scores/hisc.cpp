@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "config/savefile.h"
-#include "game/world.h"
 #include "pc/dos.h"
 #include "svcs/abort.h"
 #include "svcs/kbd.h"
+#include "world/random.h"
 
 static_assert(std::endian::native == std::endian::little,
               "score records are stored as they lie in memory");

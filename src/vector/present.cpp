@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/world.h"
 #include "pc/dos.h"
 #include "vector/mono.h"
+#include "world/units.h"
 
 uint8_t* vec_colour_map = nullptr;
 

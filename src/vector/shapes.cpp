@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/objects.h"
-#include "game/world.h"
 #include "pc/dos.h"
 #include "svcs/abort.h"
 #include "vector/mono.h"
+#include "world/angles.h"
+#include "world/object.h"
 
 VecFont vec_font = {nullptr, nullptr, 0};
 

@@ -7,7 +7,6 @@
 #include "../common/files_fixture.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
-#include "pc/prn.h"
 #include "pc/uart.h"
 
 using namespace files_test;
