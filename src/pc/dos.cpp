@@ -18,6 +18,7 @@
 #include "pc/bus.h"
 #include "pc/costs.h"
 #include "pc/ems.h"
+#include "pc/mouse.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -170,6 +171,7 @@ void int21(REGS& r, SREGS& s) {
         // segment, as a far pointer's segment would; the expanded-memory
         // manager is the only such driver in this machine.
         s.es = r.h.al == 0x67 ? ems_driver_segment() : 0;
+        if (r.h.al == 0x33 && !mouse_vector_address(s.es, r.x.bx)) s.es = r.x.bx = 0;
         break;
     case 0x4C:
         std::fflush(stdout);

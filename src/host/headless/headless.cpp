@@ -119,15 +119,9 @@ void HeadlessHost::audio_out(const uint8_t* samples, size_t count, unsigned rate
 
 void HeadlessHost::key_byte(uint8_t code) { pc::key_byte(code); }
 
-void HeadlessHost::mouse(int x, int y, unsigned buttons) {
-    if (x < 0 || y < 0) {
-        // The script has not placed the pointer: press where the pointer
-        // starts, the middle of the screen.
-        const int mode = pc::video_mode();
-        x = mode == 0x13 ? 160 : 320;
-        y = mode == 0x13 ? 100 : mode == 0x12 ? 240 : 200;
-    }
-    pc::mouse_input(x, y, buttons);
+void HeadlessHost::mouse(int dx, int dy, unsigned buttons) {
+    pc::mouse_move(dx, dy);
+    pc::mouse_press(buttons);
 }
 
 void HeadlessHost::joy(double x, double y, unsigned buttons) { pc::joy_input(x, y, buttons); }

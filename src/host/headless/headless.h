@@ -30,7 +30,7 @@ public:
 
 private:
     void key_byte(uint8_t code) override;
-    void mouse(int x, int y, unsigned buttons) override;
+    void mouse(int dx, int dy, unsigned buttons) override;
     void joy(double x, double y, unsigned buttons) override;
     void shot(const std::string& name) override;
     void close() override;
