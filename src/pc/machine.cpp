@@ -11,6 +11,7 @@
 #include "pc/ems.h"
 #include "pc/costs.h"
 #include "pc/devices.h"
+#include "pc/mouse.h"
 #include "pc/pic.h"
 #include "pc/vga.h"
 
@@ -462,6 +463,7 @@ uint8_t memory_read(uint32_t linear) {
     uint8_t value = 0;
     if (driver && linear >= driver && linear < driver + 0x100 && ems_driver_byte(uint16_t(linear - driver), value))
         return value;
+    if (mouse_code_byte(linear, value)) return value;
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "svcs/kbd.h"
+#include "svcs/mouse.h"
 #include "svcs/tick.h"
 #include "vector/mono.h"
 #include "vector/present.h"

@@ -110,6 +110,48 @@ TEST_F(ShipTest, FireLatchGivesOneShotAPress) {
     EXPECT_EQ(shots[1].active, 1);
 }
 
+// With the mouse as the input device: more than two mickeys sideways since
+// the last frame turn the ship, the left button fires, the right one thrusts.
+TEST_F(ShipTest, MouseSteersByItsMotionCount) {
+    mouse_reset_state();
+    mouse_init();
+    input_device = 2;
+    struct {
+        int dx;
+        unsigned buttons;
+        int16_t heading;
+        bool thrust, fire;
+    } cases[] = {
+        {3, 0, 11, false, false}, {-3, 0, 9, false, false}, {2, 0, 10, false, false},
+        {-2, 0, 10, false, false}, {40, 2, 11, true, false}, {0, 1, 10, false, true},
+    };
+    for (const auto& c : cases) {
+        shots_clear();
+        ship.heading = 10;
+        ship.vx = ship.vy = 0;
+        ship.fire_latch = 0;
+        pc::mouse_press(c.buttons);
+        pc::mouse_move(c.dx, 0);
+        ship_update();
+        pc::mouse_press(0);
+        EXPECT_EQ(ship.heading, c.heading) << c.dx << " " << c.buttons;
+        EXPECT_EQ(ship.vx != 0, c.thrust) << c.dx << " " << c.buttons;
+        EXPECT_EQ(shots[0].active == 1, c.fire) << c.dx << " " << c.buttons;
+    }
+    // Far past the right edge of the screen the position stops, the motion
+    // still turns the ship.
+    pc::mouse_move(5000, 0);
+    ship_update();
+    EXPECT_EQ(mouse_x, 640 - 16);
+    for (int i = 0; i < 3; ++i) {
+        ship.heading = 10;
+        pc::mouse_move(8, 0);
+        ship_update();
+        EXPECT_EQ(ship.heading, 11) << i;
+    }
+    input_device = 1;
+}
+
 TEST_F(ShipTest, LosingTheLastShipEndsTheGameOnFrame36) {
     ships = 1;
     ship.death_countdown = 36;
