@@ -44,11 +44,11 @@ void copy_name(char (&to)[20], const char* from) {
 
 // Opens `name` for reading, else `name` with `suffix` appended.
 std::FILE* open_either(const char* name, const char* suffix) {
-    if (std::FILE* f = std::fopen(name, "rb")) return f;
+    if (std::FILE* f = dos_fopen(name, "rb")) return f;
     char other[kLineMax + 16];
     const int n = std::snprintf(other, sizeof other, "%s%s", name, suffix);
     if (n < 0 || n >= static_cast<int>(sizeof other)) return nullptr;
-    return std::fopen(other, "rb");
+    return dos_fopen(other, "rb");
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
