@@ -355,7 +355,7 @@ void dbg_init() {
     s.type = 1;
     s.enabled = false;
 
-    const char* value = std::getenv("_DEBUG");
+    const char* value = dos_getenv("_DEBUG");
     if (value) {
         int16_t type = 1;
         parse_environment(value, &type);

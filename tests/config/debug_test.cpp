@@ -9,6 +9,7 @@
 #include "pc/dos.h"
 #include "pc/uart.h"
 #include "svcs/kbd.h"
+#include "pc/testing.h"
 
 using namespace files_test;
 
@@ -19,9 +20,9 @@ protected:
     // Starts the console as "_DEBUG" = value says (null: unset).
     void console(const char* value) {
         if (value) {
-            setenv("_DEBUG", value, 1);
+            pc::dos_setenv("_DEBUG", value);
         } else {
-            unsetenv("_DEBUG");
+            pc::dos_setenv("_DEBUG", nullptr);
         }
         dbg_reset_state();
         dbg_init();
