@@ -74,7 +74,10 @@ void ctrl_c();
 // bit 1 right, bit 2 middle.
 void mouse_input(int x, int y, unsigned buttons);
 // The analogue stick: each axis -1 (left/up) .. 1 (right/down); buttons bit 0..3.
+// A stick is attached from the first report on; joy_detach unplugs it (the
+// port then reads as with no stick at all).
 void joy_input(double x, double y, unsigned buttons);
+void joy_detach();
 
 // --- screen --------------------------------------------------------------
 struct Picture {

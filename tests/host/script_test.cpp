@@ -105,7 +105,11 @@ TEST(Script, GoodLines) {
         {"type a #1", {"0 k1E", "0 k9E", "0 k39", "0 kB9", "0 k2A", "0 k04", "0 k84", "0 kAA", "0 k02", "0 k82"}},
         {"mouse 10 20\nclick left", {"0 m10,20,0", "0 m10,20,1", "30 m10,20,0"}},
         {"button right down\nwait 5ms\nbutton right up", {"0 m-1,-1,2", "5 m-1,-1,0"}},
-        {"joy -1 0.5\njoybutton 2 down\njoybutton 2 up", {"0 j-1.00,0.50,0", "0 j-1.00,0.50,2", "0 j-1.00,0.50,0"}},
+        // The stick is plugged in, centred, before the first event.
+        {"joy 0 75\njoybutton 2 down\njoybutton 2 up",
+         {"0 j0.00,0.00,0", "0 j-1.00,0.50,0", "0 j-1.00,0.50,2", "0 j-1.00,0.50,0"}},
+        {"wait 1s\njoybutton 1 down\njoy 100 12.5",
+         {"0 j0.00,0.00,0", "1000 j0.00,0.00,1", "1000 j1.00,-0.75,1"}},
         {"wait 2s\nshot title.png", {"2000 shot title.png"}},
         // Nothing after `exit` runs, not even a release that was due later.
         {"key a\nexit\nkey b", {"0 k1E", "0 close"}},
@@ -163,7 +167,8 @@ TEST(Script, BadLinesNameTheLine) {
         {"click up", "1: "},
         {"button left", "1: "},
         {"button left sideways", "1: "},
-        {"joy 2 0", "1: "},
+        {"joy 101 0", "1: "},
+        {"joy -1 0", "1: "},
         {"joy 0", "1: "},
         {"joybutton 5 down", "1: "},
         {"joybutton 1 pressed", "1: "},
