@@ -3,6 +3,11 @@
 // date and time, version, exit) and the C runtime's console face on top of
 // them (getch, kbhit, dos_printf, textattr, clrscr).
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +17,11 @@
 #include "pc/bioskbd.h"
 #include "pc/bus.h"
 #include "pc/costs.h"
+#include "pc/dosname.h"
 #include "pc/ems.h"
+#include "pc/mouse.h"
 #include "pc/vga.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -165,6 +173,7 @@ void int21(REGS& r, SREGS& s) {
         // segment, as a far pointer's segment would; the expanded-memory
         // manager is the only such driver in this machine.
         s.es = r.h.al == 0x67 ? ems_driver_segment() : 0;
+        if (r.h.al == 0x33 && !mouse_vector_address(s.es, r.x.bx)) s.es = r.x.bx = 0;
         break;
     case 0x4C:
         std::fflush(stdout);
@@ -183,9 +192,9 @@ void reset(const Config&) {
     map_service(0x21, int21);
 }
 
-const bool registered = register_device({"dos", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kDos = {"dos", reset, nullptr, nullptr};
 
 void set_stdout_sink(void (*sink)(const char* data, size_t len)) {
     g_sink = sink ? sink : default_sink;
@@ -253,4 +262,35 @@ void textattr(uint8_t attribute) { g_attribute = attribute; }
 void clrscr() {
     pc_call(kServiceCost);
     if (video_mode() == 0x03) vga::clear_text(g_attribute);
+}
+
+std::FILE* dos_fopen(const char* dos_name, const char* mode) {
+    if (!dos_name || !mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::string mapped;
+    const bool creating = mode[0] == 'w' || mode[0] == 'a';
+    const char* name = pc::dos_host_path(dos_name, creating, mapped) ? mapped.c_str() : dos_name;
+    const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
+    if (!reading) return std::fopen(name, mode);
+    // Opened without waiting, so that a pipe with no writer cannot hold the
+    // program, then checked to be a regular file before anything is read.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
 }

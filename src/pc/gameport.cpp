@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "pc/bus.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -58,9 +59,9 @@ void reset(const Config&) {
     bda()[0x11] |= 0x10;  // equipment word: game port present
 }
 
-const bool registered = register_device({"gameport", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kGamePort = {"gameport", reset, nullptr, nullptr};
 
 void joy_input(double x, double y, unsigned buttons) {
     g_attached = true;

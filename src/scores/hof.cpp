@@ -10,16 +10,15 @@
 #include <cstring>
 #include <ctime>
 
-#include "game/world.h"
+#include "assets/vgazip.h"
 #include "pc/dos.h"
-#include "pc/prn.h"
 #include "scores/hisc.h"
-#include "svcs/palette.h"
 #include "svcs/joy.h"
 #include "svcs/kbd.h"
 #include "svcs/mouse.h"
 #include "svcs/tick.h"
 #include "vgaprn/text.h"
+#include "world/random.h"
 
 namespace {
 
@@ -42,36 +41,7 @@ bool identity_column = false;
 bool operator_read = false;
 long operator_mode = 0;
 
-// The whole 320 x 200 screen and its palette, put back when the outermost
-// call ends (and around the quarters notice).
-struct ScreenSave {
-    uint8_t palette[768];
-    uint8_t pixels[64000];
-};
-using hof_screen_save = ScreenSave*;
-
-hof_screen_save hof_save_screen() {
-    uint8_t* screen = video_memory(0xA000);
-    auto* s = static_cast<ScreenSave*>(farmalloc(sizeof(ScreenSave)));
-    if (!s || !screen) {
-        farfree(s);
-        return nullptr;
-    }
-    vga_getdac(s->palette, 256, 0);
-    std::memcpy(s->pixels, screen, sizeof s->pixels);
-    return s;
-}
-
-void hof_restore_screen(hof_screen_save s) {
-    if (!s) return;
-    if (uint8_t* screen = video_memory(0xA000)) {
-        std::memcpy(screen, s->pixels, sizeof s->pixels);
-        vga_setdac(s->palette, 256, 0);
-    }
-    farfree(s);
-}
-
-hof_screen_save saved_screen = nullptr;
+uint8_t* saved_screen = nullptr;  // the whole screen, saved by the outermost call
 
 long operator_keys() {
     if (!operator_read) {
@@ -136,7 +106,7 @@ int16_t wait_key() {
 }
 
 void quarters_screen() {
-    hof_screen_save under = hof_save_screen();
+    uint8_t* under = vgazip(0, 0, 320, 200);
     vgaprn_push();
     vgaprn_cls(0);
     const uint32_t games = hisc_games_played;
@@ -152,7 +122,7 @@ void quarters_screen() {
     wait_key();
     mouse_hide();
     vgaprn_pop();
-    hof_restore_screen(under);
+    vgazip_restore(under);
 }
 
 bool name_in_top(const char* name) {
@@ -424,7 +394,7 @@ void hall_of_fame(int16_t command) {
     }
     kbd_poll(4);
     speaker_off();
-    if (depth == 0) saved_screen = hof_save_screen();
+    if (depth == 0) saved_screen = vgazip(0, 0, 320, 200);
     ++depth;
     if (hisc_last_score > kScoreCap) hisc_last_score = kScoreCap;
     if (!hisc_ready) hisc_init();
@@ -441,7 +411,7 @@ void hall_of_fame(int16_t command) {
     }
 
     if (--depth == 0) {
-        hof_restore_screen(saved_screen);
+        vgazip_restore(saved_screen);
         saved_screen = nullptr;
     }
 }

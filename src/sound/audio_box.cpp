@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "assets/vgazip.h"
 #include "config/config.h"
 #include "pc/dos.h"
 #include "sound/audio.h"
@@ -35,17 +36,6 @@ void speaker_tone(uint32_t hz) {
     outportb(0x61, uint8_t(inportb(0x61) | 0x03));
 }
 
-// What lies under the box, kept while it is up.
-uint8_t under[kBoxW * kBoxH];
-
-void save_under(uint8_t* screen) {
-    for (int y = 0; y < kBoxH; ++y) std::memcpy(under + y * kBoxW, screen + (kBoxY + y) * 320 + kBoxX, kBoxW);
-}
-
-void restore_under(uint8_t* screen) {
-    for (int y = 0; y < kBoxH; ++y) std::memcpy(screen + (kBoxY + y) * 320 + kBoxX, under + y * kBoxW, kBoxW);
-}
-
 void draw_box(uint8_t* screen, bool card) {
     for (int y = 1; y < kBoxH - 1; ++y) std::memset(screen + (kBoxY + y) * 320 + kBoxX + 1, 2, kBoxW - 2);
     vgaprn_fg = 14;
@@ -73,7 +63,12 @@ void draw_box(uint8_t* screen, bool card) {
 }  // namespace
 
 void audio_menu() {
-    uint8_t* screen = video_memory(0xA000);
+    // The box is drawn on the visible screen itself, whatever the target.
+    uint8_t* const old_target = vgaprn_target;
+    const uint16_t old_width = vgaprn_target_width, old_height = vgaprn_target_height;
+    vgaprn_target = nullptr;
+    vgaprn_target_width = 320;
+    vgaprn_target_height = 200;
     const bool was_installed = kbd_installed();
     kbd_release();
     speaker_off();
@@ -81,10 +76,8 @@ void audio_menu() {
     vgaprn_font_builtin();
     const bool card = pbdig.present != 0;
     for (bool done = false; !done;) {
-        if (screen) {
-            save_under(screen);
-            draw_box(screen, card);
-        }
+        uint8_t* under = vgazip(kBoxX, kBoxY, kBoxW, kBoxH);
+        if (uint8_t* screen = vgaprn_target_pixels()) draw_box(screen, card);
         vgaprn_blink(0, 4, 2, kbd_hit);
         switch (kbd_getkey()) {
         case '0':
@@ -129,10 +122,13 @@ void audio_menu() {
             break;
         }
         kbd_hit();
-        if (screen) restore_under(screen);
+        vgazip_restore(under);
         kbd_hit();
     }
     vgaprn_pop();
+    vgaprn_target = old_target;
+    vgaprn_target_width = old_width;
+    vgaprn_target_height = old_height;
     if (was_installed) kbd_install();
 }
 

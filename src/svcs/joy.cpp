@@ -1,21 +1,16 @@
 // The joystick: the game port read by timing its one-shots, the raw counts
-// turned into positions by a three-point calibration, the quick calibration
-// on the text screen and the settings file "joystick.ksn".
+// turned into positions by a three-point calibration, and the quick
+// calibration on the text screen.
 
 #include "svcs/joy.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-
-#include "config/savefile.h"
 #include "pc/dos.h"
 #include "svcs/kbd.h"
 #include "svcs/tick.h"
-#include "vgaprn/popup.h"
 
 int16_t joy_enabled = 0;
 int16_t joy_x = 0, joy_y = 0;
@@ -29,11 +24,6 @@ int16_t joy_raw[2] = {-1, -1};
 namespace {
 
 const char kFileName[] = "joystick.ksn";
-
-bool initialised = false;
-bool exit_registered = false;
-// The file exists but could not be read: it is never written over.
-bool file_unreadable = false;
 // Unshifted positions of the last reading, kept when a calibration leaves no
 // span to divide by.
 int32_t last_v[2] = {0, 0};
@@ -46,67 +36,6 @@ void order(int16_t& a, int16_t& b) {
         a = b;
         b = t;
     }
-}
-
-// One letter and the number right after it; false for a line that is not a
-// setting.
-bool parse_value(const char* text, int base, long& value, const char** end) {
-    char* stop = nullptr;
-    errno = 0;
-    value = std::strtol(text, &stop, base);
-    if (stop == text) return false;
-    if (end) *end = stop;
-    return true;
-}
-
-void read_file() {
-    kbd_poll(12);
-    std::FILE* f = std::fopen(kFileName, "r");
-    if (!f) {
-        struct stat st;
-        // Missing is the ordinary first run; anything else keeps the file.
-        if (errno != ENOENT || ::stat(kFileName, &st) == 0) file_unreadable = true;
-        kbd_poll(12);
-        return;
-    }
-    JoySettings& s = joy_settings;
-    bool centre_seen = false;
-    char line[99];
-    while (std::fgets(line, sizeof line, f)) {
-        const char letter = line[0];
-        long v = 0;
-        const char* end = nullptr;
-        switch (letter) {
-        case 'B': case 'b': if (parse_value(line + 1, 10, v, nullptr)) s.bottom = int16_t(v); break;
-        case 'C': case 'c': if (parse_value(line + 1, 10, v, nullptr)) s.calibrated = int16_t(v); break;
-        case 'J': case 'j': if (parse_value(line + 1, 10, v, nullptr)) joy_enabled = int16_t(v); break;
-        case 'L': case 'l': if (parse_value(line + 1, 10, v, nullptr)) s.left = int16_t(v); break;
-        case 'R': case 'r': if (parse_value(line + 1, 10, v, nullptr)) s.right = int16_t(v); break;
-        case 'T': case 't': if (parse_value(line + 1, 10, v, nullptr)) s.top = int16_t(v); break;
-        case 'X': case 'x': if (parse_value(line + 1, 10, v, nullptr)) s.x_range = int16_t(v); break;
-        case 'Y': case 'y': if (parse_value(line + 1, 10, v, nullptr)) s.y_range = int16_t(v); break;
-        case 'P': case 'p': if (parse_value(line + 1, 16, v, nullptr)) s.port = uint16_t(v); break;
-        case 'Z': case 'z':
-            if (parse_value(line + 1, 10, v, &end)) {
-                s.centre_x = int16_t(v);
-                long y = 0;
-                if (*end == ',' && parse_value(end + 1, 10, y, nullptr)) {
-                    s.centre_y = int16_t(y);
-                    centre_seen = true;
-                }
-            }
-            break;
-        default: break;  // comments and anything else
-        }
-    }
-    if (std::ferror(f)) file_unreadable = true;
-    std::fclose(f);
-    kbd_poll(12);
-    if (!centre_seen) {
-        s.centre_x = int16_t((s.left + s.right) >> 1);
-        s.centre_y = int16_t((s.top + s.bottom) >> 1);
-    }
-    joy_normalise(s);
 }
 
 // One axis from its raw count to the 0 .. range - 1 scale.
@@ -148,13 +77,9 @@ void wait_release() {
     }
 }
 
-void set_mode(uint16_t mode) {
-    REGS r{};
-    r.x.ax = mode;
-    int86(0x10, &r, &r);
-}
+}  // namespace
 
-void quick_calibration() {
+void joy_quick_calibration() {
     const bool was_installed = kbd_installed();
     speaker_off();
     kbd_release();
@@ -198,8 +123,6 @@ void quick_calibration() {
     }
     if (was_installed) kbd_install();
 }
-
-}  // namespace
 
 void joy_normalise(JoySettings& s) {
     order(s.left, s.centre_x);
@@ -257,62 +180,13 @@ int16_t joy_read() {
     return joy_y;
 }
 
-void joy_save() {
-    if (file_unreadable) return;
-    kbd_poll(12);
-    const JoySettings& s = joy_settings;
-    char text[512];
-    const int n = std::snprintf(text, sizeof text,
-                                "; joystick calib data\n\n"
-                                "C%u\n"
-                                "J%u ; on/off\n"
-                                "P%04XH ; portno\n"
-                                "L%u\nT%u\nR%u\nB%u\nX%u\nY%u\nZ%u,%u\n",
-                                unsigned(uint16_t(s.calibrated)), unsigned(uint16_t(joy_enabled)),
-                                unsigned(s.port), unsigned(uint16_t(s.left)), unsigned(uint16_t(s.top)),
-                                unsigned(uint16_t(s.right)), unsigned(uint16_t(s.bottom)),
-                                unsigned(uint16_t(s.x_range)), unsigned(uint16_t(s.y_range)),
-                                unsigned(uint16_t(s.centre_x)), unsigned(uint16_t(s.centre_y)));
-    if (n > 0 && size_t(n) < sizeof text) file_replace(kFileName, text, size_t(n));
-    kbd_poll(12);
-}
-
-void joy_init() {
-    if (!initialised) {
-        initialised = true;
-        joy_settings = kDefaults;
-        joy_enabled = 0;
-        read_file();
-        if (!exit_registered) {
-            exit_registered = true;
-            std::atexit([] {
-                if (initialised) joy_save();
-            });
-        }
-    }
-    joy_read();
-    joy_read();
-}
-
-void joy_toggle() {
-    if (!joy_enabled) {
-        if (!joy_settings.calibrated) joy_calibrate();
-        joy_enabled = 1;
-    } else {
-        joy_enabled = 0;
-    }
-    popup_timed(1, nullptr, joy_enabled ? "Joystick On" : "Joystick Off", nullptr, 20);
-}
-
-void joy_calibrate() {
-    set_mode(0x0003);
-    quick_calibration();
-    set_mode(0x0013);
+void joy_defaults() {
+    joy_settings = kDefaults;
+    joy_enabled = 0;
 }
 
 void joy_reset_state() {
-    initialised = false;
-    file_unreadable = false;
+    joy_file_reset();
     joy_settings = kDefaults;
     joy_enabled = 0;
     joy_x = joy_y = joy_prev_x = joy_prev_y = 0;

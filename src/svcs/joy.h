@@ -37,8 +37,15 @@ uint16_t joy_port();
 // Puts the settings in order: stops sorted around the centre, at least 10
 // counts apart, ranges of 100 when none is given.
 void joy_normalise(JoySettings& s);
-// Writes "joystick.ksn" (the exit handler), whole or not at all.
+// The calibration on the text screen, without the mode changes around it.
+void joy_quick_calibration();
+// The settings as at start, before the file is read.
+void joy_defaults();
+// Writes "joystick.ksn" (the exit handler), whole or not at all; never over
+// a file that was there but could not be read.
 void joy_save();
+// Forgets that the file was read (part of joy_reset_state).
+void joy_file_reset();
 // Forgets everything, as before the first joy_init (a fresh machine started
 // in the same process).
 void joy_reset_state();
