@@ -2,6 +2,7 @@
 // mouse driver and no joystick.  Each gives way to a real definition.
 
 #include "svcs/joy.h"
+#include "svcs/kbd.h"
 #include "svcs/mouse.h"
 
 #define WEAK __attribute__((weak))
@@ -19,7 +20,8 @@ WEAK void mouse_show() {}
 WEAK void mouse_hide() {}
 WEAK void mouse_update() {}
 WEAK void mouse_moveto(int16_t, int16_t) {}
-WEAK int16_t mouse_input() { return 0; }
+// Without a mouse, a poll step reports only the keyboard.
+WEAK int16_t mouse_input() { return kbd_hit(); }
 WEAK void mouse_click_key(int16_t) {}
 WEAK void mouse_vga() {}
 
