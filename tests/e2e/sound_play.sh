@@ -15,7 +15,9 @@ trap 'rm -rf "$WORK"' EXIT
 copy_game "$GAME_DIR" "$WORK/game"
 
 {
-    echo "wait 7s"
+    echo "wait 6500ms"
+    echo "key enter"
+    echo "wait 500ms"
     for i in 1 2 3; do
         echo "key ctrl"
         echo "wait 1500ms"

@@ -9,8 +9,10 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/game_copy.bash"
 copy_game "$game" "$work"
 cat > "$work/script.txt" <<'SCRIPT'
-# the logo takes at most 100 ticks
-wait 7s
+# the logo takes at most 100 ticks; Enter on the title screen starts a game
+wait 6500ms
+key enter
+wait 500ms
 shot play.png
 key esc
 wait 2s
