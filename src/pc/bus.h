@@ -69,7 +69,6 @@ bool interrupts_enabled();  // the program's interrupt flag
 bool in_interrupt();        // a handler called by the model is running
 // Interrupt controllers, for devices that pace themselves by them.
 bool irq_in_service(int line);
-bool irq_pending(int line);
 // The BIOS data area at segment 40h (256 bytes; also reached through
 // peekb/pokeb(0x40, offset)).  The tick count at 6Ch is kept current.
 uint8_t* bda();

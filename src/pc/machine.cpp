@@ -8,6 +8,7 @@
 #include "pc/bus.h"
 #include "pc/ems.h"
 #include "pc/costs.h"
+#include "pc/mouse.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -307,12 +308,6 @@ bool irq_in_service(int line) {
     return (g_pic[line < 8 ? 0 : 1].isr >> (line & 7)) & 1;
 }
 
-bool irq_pending(int line) {
-    if (line == 2) line = 9;
-    if (line < 0 || line > 15) return false;
-    return (g_pic[line < 8 ? 0 : 1].irr >> (line & 7)) & 1;
-}
-
 void charge(uint64_t clocks) { g_time64 += clocks * kCostUnit; }
 
 void attention() { g_attention = true; }
@@ -570,6 +565,7 @@ uint8_t memory_read(uint32_t linear) {
     uint8_t value = 0;
     if (driver && linear >= driver && linear < driver + 0x100 && ems_driver_byte(uint16_t(linear - driver), value))
         return value;
+    if (mouse_code_byte(linear, value)) return value;
     return 0;
 }
 

@@ -36,6 +36,7 @@ struct Config {
     uint32_t heap_bytes = 500u * 1024u;  // conventional memory left free for the program
     uint32_t ems_kb = 4096;              // expanded memory; 0 = no manager
     bool sound_card = true;              // Sound Blaster present
+    bool mouse = true;                   // a mouse and its driver
     // Calendar time at clock 0, seconds since the epoch, local time as UTC.
     int64_t calendar_start = 946728000;  // 2000-01-01T12:00:00
     // The printer (DOS's PRN stream) appends to this file.
@@ -70,9 +71,17 @@ void set_close_handler(void (*handler)());
 // Ctrl-C typed in the terminal that started the game (SIGINT): reaches the
 // program as int 23h at the next PC call.  Safe to call from a signal handler.
 void ctrl_c();
-// The mouse: position in pixels of the mode that is set, buttons bit 0 left,
-// bit 1 right, bit 2 middle.
-void mouse_input(int x, int y, unsigned buttons);
+// The mouse: motion in mickeys (right and down positive), and the buttons
+// held now (bit 0 left, bit 1 right, bit 2 middle).  Without a mouse in the
+// machine both do nothing.
+void mouse_move(int dx, int dy);
+void mouse_press(unsigned buttons);
+// The mickeys that take the driver's position across the whole screen and
+// down it, at the driver's ratio and in the mode that is set.
+void mouse_screen_mickeys(int& across, int& down);
+// True while the program steers by the mouse's motion counters on the
+// 640 x 480 screen: it has read them within the last quarter of a second.
+bool mouse_steering();
 // The analogue stick: each axis -1 (left/up) .. 1 (right/down); buttons bit 0..3.
 void joy_input(double x, double y, unsigned buttons);
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pc/bus.h"
-#include "pc/prn.h"
+#include "pc/dos.h"
 
 namespace pc {
 namespace {

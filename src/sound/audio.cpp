@@ -30,11 +30,8 @@ void sound_config_init() {
     audio_apply();
 }
 
-// The selection box arrives with the dialogs; until then the choice stays
-// as it was and is applied again.
-__attribute__((weak)) void audio_menu() {}
-
-__attribute__((weak)) void audio_select() {
+// The selection box, then the choice applied and kept in the settings.
+void audio_select() {
     audio_menu();
     audio_apply();
     cfg_set_audio_word(static_cast<uint16_t>((audio_music ? 0 : 2) + audio_effects + audio_pc_speaker * 4));

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "assets/emm.h"
-#include "pc/dma.h"
 #include "pc/dos.h"
 #include "sound/music.h"
 #include "sound/pbdig.h"

@@ -8,7 +8,6 @@
 
 #include "assets/vgazip.h"
 #include "pc/dos.h"
-#include "pc/prn.h"
 #include "svcs/abort.h"
 #include "svcs/kbd.h"
 

@@ -6,11 +6,7 @@
 # output folder is refused.
 # Arguments: path-to-kestrion game-dir
 set -uo pipefail
-KESTRION=$(realpath "$1")
-GAME_DIR=$(realpath "$2")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-. "$(dirname "$0")/game_copy.bash"
+. "$(dirname "$0")/prologue.bash"
 fail=0
 
 fresh() {  # a fresh copy of the game's directory, made current

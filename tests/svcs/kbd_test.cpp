@@ -126,7 +126,8 @@ TEST_F(Keyboard, CharacterE0AloneIsNotAnExtendedKey) {
     r.h.ah = 0x05;
     r.x.cx = 0x00E0;
     int86(0x16, &r, &r);
-    if (r.h.al != 0 || kbhit() == 0) GTEST_SKIP() << "no keystroke store service";
+    ASSERT_EQ(r.h.al, 0) << "the keystroke was not stored";
+    ASSERT_NE(kbhit(), 0);
     EXPECT_EQ(kbd_getkey(), 224);
 }
 

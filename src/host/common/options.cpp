@@ -116,12 +116,13 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
             return true;
         };
         const char* v = nullptr;
-        if (arg == "--headless" || arg == "--fullscreen" || arg == "--no-sound" || arg == "--help" ||
+        if (arg == "--headless" || arg == "--fullscreen" || arg == "--no-sound" || arg == "--no-mouse" || arg == "--help" ||
             arg == "--version") {
             if (!flag()) return fail(err, "option takes no value", arg.c_str());
             if (arg == "--headless") out.headless = true;
             if (arg == "--fullscreen") out.fullscreen = true;
             if (arg == "--no-sound") out.no_sound = true;
+            if (arg == "--no-mouse") out.no_mouse = true;
             if (arg == "--help") out.help = true;
             if (arg == "--version") out.version = true;
         } else if (arg == "--script" || arg == "--out" || arg == "--audio") {
@@ -178,6 +179,7 @@ pc::Config make_config(const Options& options, int64_t now_local) {
     c.heap_bytes = options.heap_kb * 1024u;
     c.ems_kb = options.ems_kb;
     c.sound_card = !options.no_sound;
+    c.mouse = !options.no_mouse;
     if (options.headless) {
         // A virtual clock: the calendar starts where the options say, so
         // that two runs of one script are the same run.
@@ -205,6 +207,7 @@ void print_usage(FILE* out) {
         "  --fullscreen          start in fullscreen (F11 switches)\n"
         "  --scale N             window size as N times 640 x 480\n"
         "  --no-sound            no sound card in the machine\n"
+        "  --no-mouse            no mouse in the machine\n"
         "  --ems-kb N            expanded memory in KB (0 = none; default 4096)\n"
         "  --heap-kb N           conventional memory free for the game in KB (default 500)\n"
         "  --help                this text\n"

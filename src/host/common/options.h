@@ -22,6 +22,7 @@ struct Options {
     bool fullscreen = false;
     int scale = 0;             // window size factor; 0 = choose from the desktop
     bool no_sound = false;
+    bool no_mouse = false;
     uint32_t ems_kb = 4096;
     uint32_t heap_kb = 500;
     bool help = false;

@@ -101,12 +101,16 @@ bool parse_decimal(const std::string& s, double& v) {
 }
 
 bool parse_int(const std::string& s, int lo, int hi, int& v) {
-    if (s.empty() || s.size() > 6) return false;
+    // An optional minus sign, then at most six digits.
+    const bool negative = !s.empty() && s[0] == '-';
+    const std::string digits = negative ? s.substr(1) : s;
+    if (digits.empty() || digits.size() > 6) return false;
     long n = 0;
-    for (char c : s) {
+    for (char c : digits) {
         if (c < '0' || c > '9') return false;
         n = n * 10 + (c - '0');
     }
+    if (negative) n = -n;
     if (n < lo || n > hi) return false;
     v = static_cast<int>(n);
     return true;
@@ -260,8 +264,8 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
             ScriptEvent ev;
             ev.kind = ScriptEvent::MouseMove;
             ev.at = now;
-            if (!args(2) || !parse_int(w[1], 0, 639, ev.x) || !parse_int(w[2], 0, 479, ev.y))
-                return bad("mouse needs X (0-639) and Y (0-479)");
+            if (!args(2) || !parse_int(w[1], -32768, 32767, ev.x) || !parse_int(w[2], -32768, 32767, ev.y))
+                return bad("mouse needs a motion DX DY in mickeys (-32768 to 32767)");
             add(ev);
         } else if (command == "click" || command == "button") {
             const bool click = command == "click";
@@ -271,7 +275,7 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
             ScriptEvent ev;
             ev.kind = ScriptEvent::MouseButton;
             ev.at = now;
-            ev.mask = b == "left" ? 1u : b == "right" ? 2u : b == "middle" ? 4u : 0u;
+            ev.mask = b == "left" || b == "1" ? 1u : b == "right" || b == "2" ? 2u : b == "middle" || b == "3" ? 4u : 0u;
             if (!ev.mask) return bad("unknown mouse button '" + w[1] + "'");
             if (click) {
                 ev.down = true;
@@ -358,14 +362,11 @@ bool ScriptPlayer::run_due(uint64_t clock, ScriptSink& sink) {
             for (uint8_t b : ev.bytes) sink.key_byte(b);
             break;
         case ScriptEvent::MouseMove:
-            mouse_x_ = ev.x;
-            mouse_y_ = ev.y;
-            mouse_known_ = true;
-            sink.mouse(mouse_x_, mouse_y_, mouse_buttons_);
+            sink.mouse(ev.x, ev.y, mouse_buttons_);
             break;
         case ScriptEvent::MouseButton:
             mouse_buttons_ = ev.down ? (mouse_buttons_ | ev.mask) : (mouse_buttons_ & ~ev.mask);
-            sink.mouse(mouse_known_ ? mouse_x_ : -1, mouse_known_ ? mouse_y_ : -1, mouse_buttons_);
+            sink.mouse(0, 0, mouse_buttons_);
             break;
         case ScriptEvent::JoyMove:
             joy_x_ = ev.jx;
