@@ -131,7 +131,7 @@ void filevue_load(const char* name) {
     filevue_free();
     oneline = static_cast<char*>(farmalloc(kWork));
     if (oneline == nullptr) out_of_memory("filevue: oneline");
-    std::FILE* f = std::fopen(name, "r");
+    std::FILE* f = dos_fopen(name, "r");
     if (f == nullptr) {
         farfree(oneline);
         oneline = nullptr;
@@ -190,7 +190,7 @@ void filevue(const char* name) {
     const int W = filevue_width > 256 ? 256 : filevue_width;
     const int H = filevue_height;
 
-    std::FILE* f = std::fopen(name, "r");
+    std::FILE* f = dos_fopen(name, "r");
     if (f == nullptr) {
         uint8_t saved = filevue_attr;
         filevue_attr = kAttrMissing;
