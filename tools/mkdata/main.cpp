@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     ok = mkdata::build_font(data, out) && ok;
     ok = mkdata::build_colormap(data, out) && ok;
     ok = mkdata::build_sfx(data, out) && ok;
+    ok = mkdata::build_drums(data, out) && ok;
     ok = mkdata::build_logo(data, out) && ok;
     ok = mkdata::build_title(data, out) && ok;
     ok = mkdata::build_readme(data, out) && ok;

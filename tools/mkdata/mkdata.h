@@ -17,6 +17,7 @@ bool read_text(const std::string& path, std::string& out);
 bool build_font(const std::string& data_dir, const std::string& out_dir);      // ksnf4.f
 bool build_colormap(const std::string& data_dir, const std::string& out_dir);  // ksncolor.xxx
 bool build_sfx(const std::string& data_dir, const std::string& out_dir);       // ksnsfx.dbo/.dbk
+bool build_drums(const std::string& data_dir, const std::string& out_dir);     // drum kit, demo.drl
 bool build_logo(const std::string& data_dir, const std::string& out_dir);      // lumo.lcr
 bool build_title(const std::string& data_dir, const std::string& out_dir);     // ksnttl.lcr
 bool build_readme(const std::string& data_dir, const std::string& out_dir);    // readme.ksn
@@ -30,5 +31,9 @@ std::vector<uint8_t> lcr_encode(int w, int h, const std::vector<uint8_t>& pixels
                                 const std::vector<uint8_t>& palette);
 // The widest line the help text may have.
 constexpr int kReadmeColumns = 78;
+
+// One sound recipe of the effects' kind (without an effect number or name)
+// as unsigned 8-bit samples at 22050 Hz.  `file` names it in messages.
+bool synthesise_recipe(const std::string& file, const std::string& text, std::vector<uint8_t>& out);
 
 }  // namespace mkdata
