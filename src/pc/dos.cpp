@@ -21,6 +21,7 @@
 #include "pc/ems.h"
 #include "pc/mouse.h"
 #include "pc/vga.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -191,9 +192,9 @@ void reset(const Config&) {
     map_service(0x21, int21);
 }
 
-const bool registered = register_device({"dos", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kDos = {"dos", reset, nullptr, nullptr};
 
 void set_stdout_sink(void (*sink)(const char* data, size_t len)) {
     g_sink = sink ? sink : default_sink;
