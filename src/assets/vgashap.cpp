@@ -8,7 +8,7 @@
 #include "pc/dos.h"
 #include "svcs/abort.h"
 #include "svcs/kbd.h"
-#include "vgaprn/text.h"
+#include "svcs/target.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "svcs/kbd.h"
-#include "vgaprn/text.h"
+#include "svcs/target.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         pc::start(pc::Config{}, nullptr);
         kbd_reset_state();
-        vgaprn_reset_state();
+        vgaprn_target_reset();
         REGS r{};
         r.x.ax = 0x13;
         int86(0x10, &r, &r);
