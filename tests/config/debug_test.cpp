@@ -416,11 +416,18 @@ TEST_F(DebugSerial, MissingPortFallsBackToTheMonochromePage) {
     }
 }
 
-TEST_F(DebugSerial, RateZeroIsTakenAsTheFastest) {
-    attach(0);
-    console("4,1,0");
-    EXPECT_EQ(dbg_console().type, 4);
-    EXPECT_EQ(pc::uart_divisor(0), 1);
+TEST_F(DebugSerial, RatesWithoutADivisorAreTakenAsTheFastest) {
+    // 0 would divide by zero; a rate above 115200 gives a divisor of 0,
+    // which a UART takes as 65536 (a start-up that crawls for minutes).
+    for (const char* value : {"4,1,0", "4,1,230400", "4,1,4000000000"}) {
+        SCOPED_TRACE(value);
+        attach(0);
+        console(value);
+        EXPECT_EQ(dbg_console().type, 4);
+        EXPECT_EQ(pc::uart_divisor(0), 1);
+        close(fd[0]);
+        fd[0] = -1;
+    }
 }
 
 }  // namespace
