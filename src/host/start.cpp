@@ -73,7 +73,10 @@ int start_machine(const Options& options, const char* program) {
 #endif
     }
 
-    pc::start(make_config(options, local_now()), machine_host);
+    if (!pc::start(make_config(options, local_now()), machine_host)) {
+        std::fprintf(stderr, "%s: the PC cannot start: %s\n", program, pc::start_error().c_str());
+        return 1;
+    }
     pc::set_close_handler(close_program);
 
     struct sigaction sa {};

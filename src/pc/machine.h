@@ -51,7 +51,10 @@ struct Config {
 
 // Builds a fresh machine (all devices at power-on state, BIOS vectors in the
 // table) and attaches the host.  May be called again to start over (tests).
-void start(const Config& config, Host* host);
+// False when the machine cannot be built (two devices decode one port);
+// start_error says why.
+bool start(const Config& config, Host* host);
+const std::string& start_error();
 const Config& config();
 
 uint64_t clock();  // current machine time
@@ -83,7 +86,10 @@ void mouse_screen_mickeys(int& across, int& down);
 // 640 x 480 screen: it has read them within the last quarter of a second.
 bool mouse_steering();
 // The analogue stick: each axis -1 (left/up) .. 1 (right/down); buttons bit 0..3.
+// A stick is attached from the first report on; joy_detach unplugs it (the
+// port then reads as with no stick at all).
 void joy_input(double x, double y, unsigned buttons);
+void joy_detach();
 
 // --- screen --------------------------------------------------------------
 struct Picture {

@@ -29,10 +29,3 @@ void sound_config_init() {
     sound_startup(22050);
     audio_apply();
 }
-
-// The selection box, then the choice applied and kept in the settings.
-void audio_select() {
-    audio_menu();
-    audio_apply();
-    cfg_set_audio_word(static_cast<uint16_t>((audio_music ? 0 : 2) + audio_effects + audio_pc_speaker * 4));
-}
