@@ -3,6 +3,7 @@
 #include "host/start.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +74,7 @@ int start_machine(const Options& options, const char* program) {
 #endif
     }
 
-    if (!pc::start(make_config(options, local_now()), machine_host)) {
+    if (!pc::start(make_config(options, local_now(), environ), machine_host)) {
         std::fprintf(stderr, "%s: the PC cannot start: %s\n", program, pc::start_error().c_str());
         return 1;
     }

@@ -4,7 +4,8 @@
 # corners cycling through the 16 standard colours; the ambient beat; clicks
 # one pixel outside the buttons doing nothing and clicks on their edges
 # acting as their keys (help shows the help text, start starts a game); a
-# game that scored and ended with F10 brings the title back with its score.
+# game that scored and ended with F10 brings the title back, after the Hall
+# Of Fame table, with its score.
 set -u
 . "$(dirname "$0")/prologue.bash"
 copy_game "$GAME_DIR" "$WORK"
@@ -124,7 +125,10 @@ wait 100ms
 wait 1s
 shot scored.png
 key f10
-wait 6s
+# the game over screen, then the Hall Of Fame table until a key
+wait 5s
+key space
+wait 1s
 shot title3.png
 SCRIPT
 cd "$WORK"
