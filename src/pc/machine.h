@@ -36,6 +36,14 @@ struct Config {
     uint32_t heap_bytes = 500u * 1024u;  // conventional memory left free for the program
     uint32_t ems_kb = 4096;              // expanded memory; 0 = no manager
     bool sound_card = true;              // Sound Blaster present
+    // The card's settings, in the form of the BLASTER variable that announces
+    // them in the DOS environment.
+    std::string blaster = "A220 I5 D1 T4";
+    // The DOS environment the program starts with, "NAME=value" entries in
+    // order (a host passes its own process's).  The machine puts the card's
+    // BLASTER into it in place of any given here, and leaves BLASTER out
+    // without a card.
+    std::vector<std::string> environment;
     bool mouse = true;                   // a mouse and its driver
     // Calendar time at clock 0, seconds since the epoch, local time as UTC.
     int64_t calendar_start = 946728000;  // 2000-01-01T12:00:00
@@ -86,7 +94,10 @@ void mouse_screen_mickeys(int& across, int& down);
 // 640 x 480 screen: it has read them within the last quarter of a second.
 bool mouse_steering();
 // The analogue stick: each axis -1 (left/up) .. 1 (right/down); buttons bit 0..3.
+// A stick is attached from the first report on; joy_detach unplugs it (the
+// port then reads as with no stick at all).
 void joy_input(double x, double y, unsigned buttons);
+void joy_detach();
 
 // --- screen --------------------------------------------------------------
 struct Picture {

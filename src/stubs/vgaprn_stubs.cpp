@@ -20,6 +20,7 @@ WEAK void popup_close(int16_t) {}
 WEAK void popup_timed(int16_t, const char*, const char*, const char*, int16_t) {}
 WEAK void popup_confirm_exit() { svcs_abort(20); }
 WEAK void popup_help_handler(void (*)()) {}
+WEAK popup_help_fn popup_help_action() { return nullptr; }
 
 WEAK void filevue_screen(const char*) {}
 WEAK void filevue(const char*) {}
