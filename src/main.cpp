@@ -1,5 +1,6 @@
 // Host entry point: host options, start of the PC model, then the program.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
 #endif
     }
 
-    if (!pc::start(host::make_config(options, host::local_now()), machine_host)) {
+    if (!pc::start(host::make_config(options, host::local_now(), environ), machine_host)) {
         std::fprintf(stderr, "kestrion: the PC cannot start: %s\n", pc::start_error().c_str());
         return 1;
     }

@@ -174,8 +174,14 @@ int64_t local_now() {
     return static_cast<int64_t>(now) + local.tm_gmtoff;
 }
 
-pc::Config make_config(const Options& options, int64_t now_local) {
+pc::Config make_config(const Options& options, int64_t now_local, char* const* environment) {
     pc::Config c;
+    // The game's DOS environment is the one it was started with; a BLASTER
+    // there places the card.
+    for (char* const* e = environment; e && *e; ++e) {
+        c.environment.emplace_back(*e);
+        if (std::strncmp(*e, "BLASTER=", 8) == 0) c.blaster = *e + 8;
+    }
     c.heap_bytes = options.heap_kb * 1024u;
     c.ems_kb = options.ems_kb;
     c.sound_card = !options.no_sound;

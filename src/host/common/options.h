@@ -40,8 +40,11 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err);
 bool parse_calendar(const char* text, int64_t& seconds);
 
 // The machine the options describe.  `now_local` is the host's local time as
-// seconds since the epoch (used by a real-time host without --clock).
-pc::Config make_config(const Options& options, int64_t now_local);
+// seconds since the epoch (used by a real-time host without --clock);
+// `environment` the process's environment (null-terminated "NAME=value"
+// strings, or null for none), which becomes the DOS environment and, through
+// its BLASTER, places the sound card.
+pc::Config make_config(const Options& options, int64_t now_local, char* const* environment = nullptr);
 
 // Where a headless capture named `name` goes: under --out unless the name
 // is an absolute path.
