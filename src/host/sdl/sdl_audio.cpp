@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "host/audio.h"
@@ -31,6 +32,12 @@ bool opened_subsystem = false;
 bool priming = true;
 std::atomic<uint64_t> underruns{0};
 std::atomic<uint64_t> dropped{0};
+unsigned buffer_frames = 0;
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void SDLCALL callback(void*, Uint8* stream, int len) {
     const size_t want = size_t(len);
@@ -41,7 +48,7 @@ void SDLCALL callback(void*, Uint8* stream, int len) {
         }
         priming = false;
     }
-    const size_t got = queue.pop(stream, want);
+    const size_t got = queue.pop(stream, want, now_ns());
     if (got < want) {
         std::memset(stream + got, 0x80, want - got);
         underruns.fetch_add(1, std::memory_order_relaxed);
@@ -62,6 +69,7 @@ bool open_at(unsigned rate) {
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) return false;
     device_rate = rate;
+    buffer_frames = have.samples;
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -94,7 +102,7 @@ void audio_device_write(const uint8_t* samples, size_t count, unsigned rate_hz) 
         dropped.fetch_add(count, std::memory_order_relaxed);
         return;
     }
-    const size_t queued = queue.push(samples, count);
+    const size_t queued = queue.push(samples, count, now_ns());
     if (queued < count) dropped.fetch_add(count - queued, std::memory_order_relaxed);
 }
 
@@ -112,5 +120,8 @@ void audio_device_close() {
 
 uint64_t audio_device_underruns() { return underruns.load(std::memory_order_relaxed); }
 uint64_t audio_device_dropped() { return dropped.load(std::memory_order_relaxed); }
+QueueWaits audio_device_waits() { return queue.waits(); }
+unsigned audio_device_buffer_frames() { return buffer_frames; }
+unsigned audio_device_rate() { return device_rate; }
 
 }  // namespace host
