@@ -2,8 +2,9 @@
 // host (dummy video, the audio driver named or SDL's choice), playing the
 // game's effects at about the rates of play for some minutes of wall time.
 // Reports what the host did to the stream: samples dropped, the device's
-// underruns, and the latency the host adds to the machine's own (the wait
-// of each block in the host's queue plus the device's buffer).
+// underruns, and the latency the host adds to the machine's own: the wait of
+// each block in the host's queue, from the machine's hand-off to the device's
+// callback taking its first sample (the device's own buffer comes on top).
 //   bench_host_sound [MINUTES] [AUDIO-DRIVER]
 #include <unistd.h>
 
@@ -108,10 +109,10 @@ int main(int argc, char** argv) {
                 "at %u Hz (%.1f ms)\n",
                 label, minutes, static_cast<unsigned long long>(host::audio_device_dropped()),
                 static_cast<unsigned long long>(host::audio_device_underruns()), frames, rate, device_ms);
-    std::printf("host sound (%s): latency added by the host (queue wait + device buffer) over %llu blocks: "
-                "min %.1f ms, median %.1f ms, 99%% %.1f ms, worst %.1f ms\n",
-                label, static_cast<unsigned long long>(w.count), w.min_ns / 1e6 + device_ms,
-                w.quantile_ms(0.5) + device_ms, w.quantile_ms(0.99) + device_ms, w.max_ns / 1e6 + device_ms);
+    std::printf("host sound (%s): latency the host adds (hand-off to the device's callback) over %llu blocks: "
+                "min %.1f ms, median %.1f ms, 99%% %.1f ms, worst %.1f ms; the device's buffer adds %.1f ms\n",
+                label, static_cast<unsigned long long>(w.count), w.min_ns / 1e6, w.quantile_ms(0.5),
+                w.quantile_ms(0.99), w.max_ns / 1e6, device_ms);
     std::fflush(stdout);
     _exit(0);  // the machine's exit handlers belong to the game, not to this bench
 }

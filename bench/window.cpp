@@ -8,6 +8,7 @@
 // it also measures the time from starting the process to the logo's first
 // pixels on the screen.
 //   bench_window [SECONDS] [RUNS]
+// KESTRION_BENCH_GAME_DIR names another build's game directory to measure.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -54,29 +55,38 @@ int threads_of(pid_t pid) {
 }
 
 #ifdef KESTRION_HAVE_X11
-// True when the screen shows more than a few hundred lit pixels: the window
-// opens black, so the first lit pixels are the logo fading in.
+// True when the screen shows lit pixels: the window opens black, so the
+// first lit pixels are the logo fading in.  Nine one-pixel rows across the
+// screen are looked at (the logo's rings cross them all), which keeps each
+// look short: a whole-screen read would hold up the X server, and with it
+// the game's own drawing.
 bool screen_lit(Display* d) {
     const Window root = DefaultRootWindow(d);
     XWindowAttributes a{};
     XGetWindowAttributes(d, root, &a);
-    XImage* img = XGetImage(d, root, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!img) return false;
-    int lit = 0;
-    for (int y = 0; y < a.height && lit <= 400; y += 2)
-        for (int x = 0; x < a.width; x += 2)
-            if ((XGetPixel(img, x, y) & 0xFFFFFF) != 0) ++lit;
-    XDestroyImage(img);
-    return lit > 400;
+    for (int i = 1; i <= 9; ++i) {
+        XImage* img = XGetImage(d, root, 0, a.height * i / 10, unsigned(a.width), 1, AllPlanes, ZPixmap);
+        if (!img) return false;
+        bool lit = false;
+        for (int x = 0; x < a.width && !lit; ++x) lit = (XGetPixel(img, x, 0) & 0xFFFFFF) != 0;
+        XDestroyImage(img);
+        if (lit) return true;
+    }
+    return false;
 }
 #endif
 
 // Runs the game for `seconds` of play with `env` added, in a fresh copy of
 // the game directory.
+std::string game_dir() {
+    const char* other = std::getenv("KESTRION_BENCH_GAME_DIR");
+    return other && *other ? other : KESTRION_GAME_DIR;
+}
+
 Run run_game(const std::vector<std::string>& env, double seconds, bool watch_logo, const char* display) {
     Run r;
-    const std::string dir = game_copy();
-    const std::string binary = std::string(KESTRION_GAME_DIR) + "/kestrion";
+    const std::string dir = game_copy(game_dir());
+    const std::string binary = game_dir() + "/kestrion";
     char secs[32];
     std::snprintf(secs, sizeof secs, "%g", seconds);
 #ifdef KESTRION_HAVE_X11
@@ -114,7 +124,8 @@ Run run_game(const std::vector<std::string>& env, double seconds, bool watch_log
         // Watched closely for the first five seconds, then left alone.
         if (x && r.logo_ms < 0 && now - t0 < std::chrono::seconds(5)) {
             if (screen_lit(x)) r.logo_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            continue;  // look again at once
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
         }
 #endif
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -219,7 +230,7 @@ pid_t start_xvfb(std::string& display) {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 && std::atof(argv[1]) > 0 ? std::atof(argv[1]) : 30.0;
     const int runs = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 1;
-    const std::string binary = std::string(KESTRION_GAME_DIR) + "/kestrion";
+    const std::string binary = game_dir() + "/kestrion";
     if (access(binary.c_str(), X_OK) != 0) {
         std::printf("window: no game binary at %s\n", binary.c_str());
         return 1;

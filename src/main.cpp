@@ -13,6 +13,7 @@
 #include "svcs/abort.h"
 #ifdef KESTRION_HAVE_SDL
 #include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_video.h"
 #endif
 
 #ifndef KESTRION_VERSION
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         std::printf("kestrion %s\n", KESTRION_VERSION);
+#ifdef KESTRION_HAVE_SDL
+        if (options.verbose) host::describe_video(options.renderer, stdout);
+#endif
         return 0;
     }
 

@@ -19,5 +19,7 @@ void audio_file_close();
 bool audio_device_open();
 void audio_device_write(const uint8_t* samples, size_t count, unsigned rate_hz);
 void audio_device_close();
+// What the device is, for --verbose ("none" when closed).
+std::string audio_device_description();
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace host {
 
@@ -76,5 +77,75 @@ uint64_t audio_device_dropped();
 QueueWaits audio_device_waits();
 unsigned audio_device_buffer_frames();
 unsigned audio_device_rate();
+
+}  // namespace host
+
+namespace host {
+
+// The consumer's side of the sound path.  At every call of the device's
+// callback it takes the machine's samples from the queue and resamples them
+// (linear interpolation) to the device's rate, at a ratio that follows the
+// queue's fill: a fill above the target takes samples a little faster, one
+// below a little slower, never more than kMaxSteer off the nominal ratio.
+// So the device's clock and the machine's (the wall clock) may drift apart
+// for as long as they like without the queue running dry or growing: the
+// host adds only the small target depth to the machine's latency.
+//
+// A device whose clock is more than 1% off the rate it claims (a driver that
+// counts time roughly) is measured against the steady clock and its real rate
+// used as the nominal one, so that the steering only has to follow drift.
+//
+// When the queue runs dry the device gets the last sample held (no click),
+// and playing starts again once the target depth is back: never a large
+// backlog built up first.  A backlog far over the target (after a stall)
+// loses its oldest samples down to the target.
+class DeviceFeed {
+public:
+    static constexpr double kMaxSteer = 0.005;
+    static constexpr size_t kBlock = 64;        // the machine's block
+    static constexpr size_t kTargetBlocks = 3;  // beyond one call's share
+    static constexpr size_t kOverBlocks = 16;   // backlog that is cut back
+
+    // Rates in Hz; `frames` is the device's buffer, what one call fills.
+    void configure(double source_hz, double device_hz, size_t frames);
+    // The machine's stream changed its rate.
+    void set_source_rate(double source_hz);
+
+    // Fills `frames` samples of `out` from `queue`.  `now_ns` is a steady
+    // clock (for the device's own clock and the queue's wait figures).
+    void fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t now_ns);
+
+    // The fill the steering aims at, in samples of the machine's stream
+    // waiting when the callback starts.
+    size_t target() const { return target_; }
+    // Nominal source samples per device frame, and the steering now (1 +-
+    // kMaxSteer) and the device clock's correction (1 for a good clock).
+    double nominal_step() const { return nominal_; }
+    double steer() const { return steer_; }
+    double correction() const { return correction_; }
+    uint64_t underruns() const { return underruns_; }
+    uint64_t dropped() const { return dropped_; }
+
+private:
+    double source_hz_ = 22222, device_hz_ = 48000;
+    size_t frames_ = 256;
+    double nominal_ = 22222.0 / 48000;
+    size_t target_ = 0;
+    double steer_ = 1, correction_ = 1;
+    double drift_ = 0;      // the steering's learnt part
+    double smoothed_ = -1;  // the fill, averaged over a fraction of a second
+    bool priming_ = true;
+    // Interpolation state: the two source samples around the position, and
+    // the position's fraction between them.
+    int32_t prev_ = 0, next_ = 0;
+    double frac_ = 0;
+    std::vector<uint8_t> popped_;   // one call's samples from the queue
+    std::vector<int32_t> window_;   // prev_, next_ and those, as levels
+    // The device's own clock.
+    int64_t clock_start_ns_ = 0;
+    uint64_t clock_frames_ = 0;
+    uint64_t calls_ = 0;
+    uint64_t underruns_ = 0, dropped_ = 0;
+};
 
 }  // namespace host
