@@ -1,5 +1,6 @@
 // Host entry point: host options, start of the PC model, then the program.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +34,18 @@ void close_program() { svcs_abort(20); }
 
 void on_sigint(int) { pc::ctrl_c(); }
 
+// Exit status of a run whose captures could not all be written.
+constexpr int kCaptureFailed = 4;
+
 // Runs after the program's own exit handlers, which were registered later.
+// A capture that could not be written makes the run fail, whatever status
+// the program ended with.
 void finish_host() {
     std::fflush(stdout);
-    if (headless_host) headless_host->finish();
+    if (headless_host && !headless_host->finish()) {
+        std::fflush(nullptr);
+        std::_Exit(kCaptureFailed);
+    }
 #ifdef KESTRION_HAVE_SDL
     if (sdl_host) sdl_host->finish();
 #endif
@@ -82,7 +91,10 @@ int main(int argc, char** argv) {
 #endif
     }
 
-    pc::start(host::make_config(options, host::local_now()), machine_host);
+    if (!pc::start(host::make_config(options, host::local_now(), environ), machine_host)) {
+        std::fprintf(stderr, "kestrion: the PC cannot start: %s\n", pc::start_error().c_str());
+        return 1;
+    }
     pc::set_close_handler(close_program);
 
     struct sigaction sa {};

@@ -26,10 +26,6 @@ constexpr uint8_t kScanK = 0x25, kScanL = 0x26, kScanSemicolon = 0x27, kScanApos
 
 inline bool held(uint8_t scan) { return key_state[scan] & 1; }
 
-// The mouse's horizontal motion, read from the pointer position that
-// mouse_motion moves by it.
-int16_t last_mouse_x = 0;
-
 void read_controls(int16_t& turn, int16_t& thrust, int16_t& fire) {
     turn = thrust = fire = 0;
     if (held(SC_LEFT) || held(kScanK)) turn = -1;
@@ -37,11 +33,11 @@ void read_controls(int16_t& turn, int16_t& thrust, int16_t& fire) {
     if (held(SC_ALT) || held(SC_UP) || held(SC_DOWN) || held(kScanSemicolon)) thrust = 1;
     if (held(SC_CTRL) || held(SC_SPACE) || held(kScanApostrophe)) fire = 1;
     if (input_device == 2) {
-        last_mouse_x = mouse_x;
+        // The motion itself turns the ship, not the clamped position, so
+        // steering goes on at the edges of the screen.
         mouse_motion();
-        const int16_t dx = static_cast<int16_t>(mouse_x - last_mouse_x);
-        if (dx < -2) turn = -1;
-        if (dx > 2) turn = 1;
+        if (mouse_mickeys_x < -2) turn = -1;
+        if (mouse_mickeys_x > 2) turn = 1;
         if (mouse_buttons & 1) fire = 1;
         if (mouse_buttons & 2) thrust = 1;
     } else if (input_device == 3) {

@@ -1,9 +1,7 @@
-// World state: tables, random numbers, the game-wide counters and the
-// difficulty parameters of a wave.
+// The game-wide counters and the difficulty parameters of a wave.
 
 #include "game/world.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "game/fortress.h"
@@ -11,10 +9,6 @@
 #include "game/objects.h"
 #include "game/ship.h"
 #include "game/shots.h"
-
-int16_t cos40[40];
-int16_t sin40[40];
-int8_t direction_table[25 * 25];
 
 int32_t score = 0;
 int16_t ships = 0;
@@ -28,7 +22,6 @@ int16_t wave_end_phase = 0;
 int16_t wave_frame_count = 0;
 int16_t cheat_flag = 0;
 int16_t status_redraw = 0;
-int16_t wrap_flag = 0;
 int16_t game_over = 0;
 int16_t frame_counter = 0;
 int16_t ambient_counter = 0;
@@ -44,83 +37,6 @@ int16_t fire_delay = 0;
 int16_t max_shots = 3;
 int16_t new_ring_strength = 1;
 int16_t bump_count = 0;
-
-void wrap_x(int16_t* x) {
-    if (*x < WORLD_X_MIN) {
-        *x = static_cast<int16_t>(*x + WORLD_X_SPAN);
-        wrap_flag = 1;
-    } else if (*x >= WORLD_X_END) {
-        *x = static_cast<int16_t>(*x - WORLD_X_SPAN);
-        wrap_flag = 1;
-    }
-}
-
-void wrap_y(int16_t* y) {
-    if (*y < WORLD_Y_MIN) {
-        *y = static_cast<int16_t>(*y + WORLD_Y_SPAN);
-        wrap_flag = 1;
-    } else if (*y >= WORLD_Y_END) {
-        *y = static_cast<int16_t>(*y - WORLD_Y_SPAN);
-        wrap_flag = 1;
-    }
-}
-
-// --- tables ------------------------------------------------------------------
-
-void trig_tables_build() {
-    for (int i = 0; i < 40; ++i) {
-        double angle = static_cast<double>(i) / 40.0 * M_PI * 2.0;
-        cos40[i] = static_cast<int16_t>(static_cast<int>(std::cos(angle) * 32.0));
-        sin40[i] = static_cast<int16_t>(static_cast<int>(std::sin(angle) * 32.0));
-    }
-}
-
-// The expression rounds atan2 to the nearest of 80 directions, clockwise on
-// the screen from +x.
-void direction_table_build() {
-    for (int dx = -12; dx <= 12; ++dx) {
-        for (int dy = -12; dy <= 12; ++dy) {
-            int value = 0;
-            if (dx != 0 || dy != 0) {
-                double a = (std::atan2(static_cast<double>(dy), static_cast<double>(dx)) +
-                            3.0 * M_PI / 2.0 + (2.0 * M_PI + M_PI / 2.0 + M_PI / 80.0)) *
-                               80.0 / (2.0 * M_PI) +
-                           80.0;
-                value = static_cast<int>(a) % 80;
-            }
-            direction_table[(dx + 12) * 25 + (dy + 12)] = static_cast<int8_t>(value);
-        }
-    }
-}
-
-void direction_to(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t* out) {
-    if (out == nullptr) return;
-    int16_t dx = static_cast<int16_t>(x1 - x0);
-    int16_t dy = static_cast<int16_t>(y1 - y0);
-    // Halve both together until they fit the table; -1 stays -1.
-    while (dx + 12 < 0 || dx + 12 > 24 || dy + 12 < 0 || dy + 12 > 24) {
-        dx = static_cast<int16_t>(dx >> 1);
-        dy = static_cast<int16_t>(dy >> 1);
-    }
-    *out = direction_table[(dx + 12) * 25 + (dy + 12)];
-}
-
-// --- random numbers ------------------------------------------------------------
-
-static uint32_t rand_state = 0;
-
-void random_seed(uint16_t seed) { rand_state = seed; }
-uint32_t random_state() { return rand_state; }
-
-int16_t random_rand() {
-    rand_state = rand_state * 22695477u + 1u;
-    return static_cast<int16_t>((rand_state >> 16) & 0x7FFF);
-}
-
-int16_t random(int16_t n) {
-    int32_t r = random_rand();
-    return static_cast<int16_t>((r * n) / 32768);
-}
 
 // --- game and wave ---------------------------------------------------------------
 

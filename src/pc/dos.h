@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 using isr = void (*)();
 
@@ -72,6 +73,12 @@ void dos_fflush();
 void textattr(uint8_t attribute);  // attribute of later console output
 void clrscr();                     // clear the text screen with it, cursor home
 
+// The program's DOS environment, as the C runtime's getenv reads it: the
+// value of the variable `name` (names match exactly), or null when it is not
+// set.  The machine's own table, filled when the machine starts; the program
+// never sees the host process's environment.
+const char* dos_getenv(const char* name);
+
 // Calendar time (seconds since 1970, local time) as DOS keeps it; the
 // program's stand-in for time(), which must not read the host's clock.
 long dos_time();
@@ -79,3 +86,49 @@ long dos_time();
 // The calibrated empty loop: spends a fixed machine time per iteration
 // without spinning the host's processor.
 void spin_loop(uint32_t iterations);
+
+// Opens a file for the program as DOS opens one (int 21h AH = 3Dh): only a
+// regular file opens.  A folder, a device or a pipe under the name is
+// "access denied": null with errno EACCES, at once, never a wait for a
+// writer.  A name that does not exist is null with errno ENOENT.  Names are
+// DOS names: "\" or "/" between the parts, an optional drive "C:" (the
+// machine's one drive, the program's directory), any case (see dosname.h);
+// a name that starts with "/" and that the drive does not hold is tried as
+// a whole path of the host.
+std::FILE* dos_fopen(const char* name, const char* mode);
+
+// DOS's standard printer stream (PRN), as the program writes to it.  Bytes go
+// out unchanged, as on a stream opened in binary mode.  Each call is a PC
+// call through the BIOS printer service of LPT1.
+int prn_putc(int c);  // c, or -1 when the printer reports an error
+int prn_write(const char* data, size_t len);  // bytes written
+int prn_puts(const char* text);                // no newline added; -1 on error
+int prn_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Memory that a DMA device reads.  The DMA controller addresses memory by physical address (page register, bits
+// 16..23, and the channel's 16-bit address register), but the program's
+// buffers are host memory, which no 24-bit register can hold.  So a buffer
+// that a DMA device is to read is first declared to the model, which gives it
+// a place in the machine's physical address space and answers with the
+// physical address of its first byte.  The driver then works with that
+// address exactly as it would with segment * 16 + offset on the real machine
+// (paragraph alignment, the 64 KB boundary rule) and programs the address and
+// page registers with it:
+//
+//     uint8_t* block = (uint8_t*)farmalloc(2064);
+//     uint32_t phys = dma_buffer(block, 2064);   // block[i] is at phys + i
+//     ... place the buffer at some block + k, program phys + k ...
+//     dma_buffer_release(block);                  // before farfree(block)
+//     farfree(block);
+//
+// The low four bits of the physical address equal those of the host pointer,
+// so "the first paragraph boundary inside the block" is the same byte whether
+// it is found from the pointer or from the address.  Declaring the same block
+// again returns the same address.  The answer is 0 when the block cannot be
+// placed (null, empty, or no room left).  A transfer from an address that lies in no
+// declared block reads FFh, as an empty bus does.
+uint32_t dma_buffer(void* block, uint32_t bytes);
+void dma_buffer_release(void* block);
+
+// Deletes a file by its DOS name.
+int dos_remove(const char* name);

@@ -16,11 +16,10 @@
 #include "pc/bus.h"
 #include "pc/dma.h"
 #include "pc/speaker.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
-
-constexpr char kDefaultBlaster[] = "A220 I5 D1 T4";
 
 struct Dsp {
     CardSettings card;
@@ -246,16 +245,8 @@ bool usable(const CardSettings& c) {
 
 void reset(const Config& config) {
     dsp = Dsp{};
-    if (!config.sound_card) {
-        unsetenv("BLASTER");
-        return;
-    }
-    const char* blaster = std::getenv("BLASTER");
-    if (!blaster) {
-        setenv("BLASTER", kDefaultBlaster, 1);
-        blaster = kDefaultBlaster;
-    }
-    dsp.card = parse_blaster(blaster);
+    if (!config.sound_card) return;
+    dsp.card = parse_blaster(config.blaster.c_str());
     if (!dsp.card.present) return;
     const uint16_t b = dsp.card.base;
     map_ports(b + 0x06, b + 0x06, port_read, port_write);
@@ -264,9 +255,9 @@ void reset(const Config& config) {
     map_ports(b + 0x0E, b + 0x0E, port_read, port_write);
 }
 
-const bool registered = register_device({"dsp", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kDsp = {"dsp", reset, nullptr, nullptr};
 
 CardSettings parse_blaster(const char* text) {
     CardSettings c;

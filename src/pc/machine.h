@@ -36,6 +36,15 @@ struct Config {
     uint32_t heap_bytes = 500u * 1024u;  // conventional memory left free for the program
     uint32_t ems_kb = 4096;              // expanded memory; 0 = no manager
     bool sound_card = true;              // Sound Blaster present
+    // The card's settings, in the form of the BLASTER variable that announces
+    // them in the DOS environment.
+    std::string blaster = "A220 I5 D1 T4";
+    // The DOS environment the program starts with, "NAME=value" entries in
+    // order (a host passes its own process's).  The machine puts the card's
+    // BLASTER into it in place of any given here, and leaves BLASTER out
+    // without a card.
+    std::vector<std::string> environment;
+    bool mouse = true;                   // a mouse and its driver
     // Calendar time at clock 0, seconds since the epoch, local time as UTC.
     int64_t calendar_start = 946728000;  // 2000-01-01T12:00:00
     // The printer (DOS's PRN stream) appends to this file.
@@ -50,7 +59,10 @@ struct Config {
 
 // Builds a fresh machine (all devices at power-on state, BIOS vectors in the
 // table) and attaches the host.  May be called again to start over (tests).
-void start(const Config& config, Host* host);
+// False when the machine cannot be built (two devices decode one port);
+// start_error says why.
+bool start(const Config& config, Host* host);
+const std::string& start_error();
 const Config& config();
 
 uint64_t clock();  // current machine time
@@ -70,11 +82,22 @@ void set_close_handler(void (*handler)());
 // Ctrl-C typed in the terminal that started the game (SIGINT): reaches the
 // program as int 23h at the next PC call.  Safe to call from a signal handler.
 void ctrl_c();
-// The mouse: position in pixels of the mode that is set, buttons bit 0 left,
-// bit 1 right, bit 2 middle.
-void mouse_input(int x, int y, unsigned buttons);
+// The mouse: motion in mickeys (right and down positive), and the buttons
+// held now (bit 0 left, bit 1 right, bit 2 middle).  Without a mouse in the
+// machine both do nothing.
+void mouse_move(int dx, int dy);
+void mouse_press(unsigned buttons);
+// The mickeys that take the driver's position across the whole screen and
+// down it, at the driver's ratio and in the mode that is set.
+void mouse_screen_mickeys(int& across, int& down);
+// True while the program steers by the mouse's motion counters on the
+// 640 x 480 screen: it has read them within the last quarter of a second.
+bool mouse_steering();
 // The analogue stick: each axis -1 (left/up) .. 1 (right/down); buttons bit 0..3.
+// A stick is attached from the first report on; joy_detach unplugs it (the
+// port then reads as with no stick at all).
 void joy_input(double x, double y, unsigned buttons);
+void joy_detach();
 
 // --- screen --------------------------------------------------------------
 struct Picture {

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "assets/emm.h"
-#include "pc/dma.h"
 #include "pc/dos.h"
 #include "sound/music.h"
 #include "sound/pbdig.h"
@@ -116,7 +115,7 @@ void blaster_parse() {
     pbdig.base_port = 0x220;
     pbdig.dma_channel = 7;
     pbdig.irq = 2;
-    const char* env = std::getenv("BLASTER");
+    const char* env = dos_getenv("BLASTER");
     if (!env) return;
     pbdig.present = 1;
     pbdig.enabled = 1;
@@ -343,6 +342,7 @@ void pbdig_isr() {
 
 void pbdig_reset_state() {
     pbdig = PbdigState{};
+    rl_reset_state();
     for (auto& v : pbdig_voices) {
         if (v.in_use) pbdig_voice_end(&v);
         v = pbdig_voice{};

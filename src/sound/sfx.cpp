@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "game/world.h"
 #include "pc/dos.h"
 #include "sound/audio.h"
 #include "sound/pbdig.h"
 #include "sound/sb.h"
 #include "svcs/kbd.h"
+#include "world/random.h"
 
 db_record sfx_db;
 int16_t sfx_noise_level;

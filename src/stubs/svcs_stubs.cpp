@@ -1,27 +1,9 @@
-// Placeholders for the mouse and joystick services until they exist: no
-// mouse driver and no joystick.  Each gives way to a real definition.
+// Placeholders for the joystick services until they exist: no joystick.
+// Each gives way to a real definition.
 
 #include "svcs/joy.h"
-#include "svcs/mouse.h"
 
 #define WEAK __attribute__((weak))
-
-WEAK int16_t mouse_x = 0;
-WEAK int16_t mouse_y = 0;
-WEAK uint16_t mouse_buttons = 0;
-WEAK uint8_t* mouse_vga_savebuf = nullptr;
-
-WEAK void mouse_init() {}
-WEAK void mouse_read() {}
-WEAK void mouse_set(int16_t, int16_t) {}
-WEAK void mouse_motion() {}
-WEAK void mouse_show() {}
-WEAK void mouse_hide() {}
-WEAK void mouse_update() {}
-WEAK void mouse_moveto(int16_t, int16_t) {}
-WEAK int16_t mouse_input() { return 0; }
-WEAK void mouse_click_key(int16_t) {}
-WEAK void mouse_vga() {}
 
 WEAK int16_t joy_enabled = 0;
 WEAK int16_t joy_x = 0;

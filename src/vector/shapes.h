@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct Object;  // object pool record (game/objects.h)
+struct Object;  // object pool record (world/object.h)
 
 // A loaded stroke font: a 96-entry index for the codes 32..127 (offset of the
 // character's stroke count in `data`, 0xFFFF for none) and the whole file.

@@ -24,3 +24,6 @@ void popup_timed(int16_t colour, const char* title, const char* line1, const cha
                  int16_t ticks);
 void popup_confirm_exit();
 void popup_help_handler(void (*fn)());
+// The function popup_help_handler set, or null.
+using popup_help_fn = void (*)();
+popup_help_fn popup_help_action();

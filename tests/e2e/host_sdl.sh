@@ -5,16 +5,14 @@
 # settings file is written at every exit) and status 0.
 # Arguments: path-to-kestrion game-dir
 set -uo pipefail
-KESTRION=$(realpath "$1")
-GAME_DIR=$(realpath "$2")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-. "$(dirname "$0")/game_copy.bash"
+. "$(dirname "$0")/prologue.bash"
 fail=0
 
+# Registered only for a build with the window host (CMake leaves this script
+# out otherwise), so a binary without one is a failure here.
 if "$KESTRION" --seconds 1 2>&1 | grep -q "built without a window"; then
-    echo "skipped: built without the SDL host"
-    exit 0
+    echo "FAIL: the binary was built without the SDL host"
+    exit 1
 fi
 
 run() {  # run NAME command-prefix...
@@ -33,6 +31,8 @@ run() {  # run NAME command-prefix...
 }
 
 run dummy env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# The set-up (scripts/install-deps.sh) installs xvfb-run; without it this
+# part fails rather than passing unseen.
 if command -v xvfb-run > /dev/null; then
     # The desktop libraries SDL loads under X keep a few allocations to the
     # end of the process; a sanitizer build does not count leaks in this run
@@ -40,6 +40,7 @@ if command -v xvfb-run > /dev/null; then
     run xvfb env SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         xvfb-run -a -s "-screen 0 1024x768x24"
 else
-    echo "skipped (xvfb): xvfb-run is not installed"
+    echo "FAIL (xvfb): xvfb-run is not installed"
+    fail=1
 fi
 exit "$fail"

@@ -1,7 +1,8 @@
 """Reading the game's PNG screenshots in the end-to-end scripts.
 
-The scripts run their checks as `python3 - ARGS <<'PY'` and find this file
-through the E2E_DIR environment variable that they set to their own folder.
+The Python checks beside the scripts import it from their own folder; a short
+check inside a script (`python3 - ARGS <<'PY'`) finds it through the E2E_DIR
+environment variable that the scripts' prologue sets.
 """
 import struct
 import zlib

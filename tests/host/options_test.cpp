@@ -27,7 +27,7 @@ int parse(std::vector<const char*> args, host::Options& o, std::string* message 
 TEST(Options, Good) {
     host::Options o;
     ASSERT_EQ(parse({"--headless", "--script", "s.txt", "--out", "shots", "--seconds", "2.5", "--clock",
-                     "1994-03-01T23:59:58", "--audio", "a.wav", "--no-sound", "--ems-kb", "0", "--heap-kb=64"},
+                     "1994-03-01T23:59:58", "--audio", "a.wav", "--no-sound", "--no-mouse", "--ems-kb", "0", "--heap-kb=64"},
                     o),
               0);
     EXPECT_TRUE(o.headless);
@@ -38,6 +38,7 @@ TEST(Options, Good) {
     EXPECT_EQ(o.clock, 762566398);
     EXPECT_EQ(o.audio, "a.wav");
     EXPECT_TRUE(o.no_sound);
+    EXPECT_TRUE(o.no_mouse);
     EXPECT_EQ(o.ems_kb, 0u);
     EXPECT_EQ(o.heap_kb, 64u);
 
@@ -132,10 +133,12 @@ TEST(Options, MachineConfig) {
     o.heap_kb = 100;
     o.ems_kb = 0;
     o.no_sound = true;
+    o.no_mouse = true;
     pc::Config c = host::make_config(o, 12345);
     EXPECT_EQ(c.heap_bytes, 100u * 1024u);
     EXPECT_EQ(c.ems_kb, 0u);
     EXPECT_FALSE(c.sound_card);
+    EXPECT_FALSE(c.mouse);
     EXPECT_FALSE(c.realtime);
     EXPECT_EQ(c.calendar_start, 946728000);
     EXPECT_EQ(c.printer_path, "runs/one/kestrion.prn");
@@ -148,11 +151,26 @@ TEST(Options, MachineConfig) {
     EXPECT_EQ(c.calendar_start, 12345);
     EXPECT_EQ(c.printer_path, "kestrion.prn");
     EXPECT_TRUE(c.sound_card);
+    EXPECT_TRUE(c.mouse);
     w.clock_given = true;
     w.clock = 946728000;
     c = host::make_config(w, 12345);
     EXPECT_FALSE(c.realtime);
     EXPECT_EQ(c.calendar_start, 946728000);
+}
+
+TEST(Options, TheProcessEnvironmentBecomesTheDosEnvironment) {
+    host::Options o;
+    char a[] = "ZAMSOUND=0", b[] = "BLASTER=A240 I7 D3", c_[] = "PATH=/bin";
+    char* with_card[] = {a, b, c_, nullptr};
+    pc::Config c = host::make_config(o, 0, with_card);
+    EXPECT_EQ(c.environment, (std::vector<std::string>{"ZAMSOUND=0", "BLASTER=A240 I7 D3", "PATH=/bin"}));
+    EXPECT_EQ(c.blaster, "A240 I7 D3");
+    char* without[] = {a, nullptr};
+    c = host::make_config(o, 0, without);
+    EXPECT_EQ(c.blaster, "A220 I5 D1 T4");  // the card's own place
+    c = host::make_config(o, 0, nullptr);
+    EXPECT_TRUE(c.environment.empty());
 }
 
 }  // namespace

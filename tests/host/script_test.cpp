@@ -53,8 +53,8 @@ public:
         std::snprintf(b, sizeof b, "k%02X", code);
         log.push_back(b);
     }
-    void mouse(int x, int y, unsigned buttons) override {
-        log.push_back("m" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(buttons));
+    void mouse(int dx, int dy, unsigned buttons) override {
+        log.push_back("m" + std::to_string(dx) + "," + std::to_string(dy) + "," + std::to_string(buttons));
     }
     void joy(double x, double y, unsigned buttons) override {
         char b[64];
@@ -103,9 +103,15 @@ TEST(Script, GoodLines) {
         {"key a\nkey b", {"0 k1E", "0 k30", "30 k9E", "30 kB0"}},
         {"type aB", {"0 k1E", "0 k9E", "0 k2A", "0 k30", "0 kB0", "0 kAA"}},
         {"type a #1", {"0 k1E", "0 k9E", "0 k39", "0 kB9", "0 k2A", "0 k04", "0 k84", "0 kAA", "0 k02", "0 k82"}},
-        {"mouse 10 20\nclick left", {"0 m10,20,0", "0 m10,20,1", "30 m10,20,0"}},
-        {"button right down\nwait 5ms\nbutton right up", {"0 m-1,-1,2", "5 m-1,-1,0"}},
-        {"joy -1 0.5\njoybutton 2 down\njoybutton 2 up", {"0 j-1.00,0.50,0", "0 j-1.00,0.50,2", "0 j-1.00,0.50,0"}},
+        // Motion is in mickeys, each line on its own; buttons move nothing.
+        {"mouse 10 -20\nmouse 10 -20\nclick left", {"0 m10,-20,0", "0 m10,-20,0", "0 m0,0,1", "30 m0,0,0"}},
+        {"button right down\nwait 5ms\nmouse -3 0\nbutton right up", {"0 m0,0,2", "5 m-3,0,2", "5 m0,0,0"}},
+        {"button 1 down\nbutton 2 down\nbutton 1 up", {"0 m0,0,1", "0 m0,0,3", "0 m0,0,2"}},
+        // The stick is plugged in, centred, before the first event.
+        {"joy 0 75\njoybutton 2 down\njoybutton 2 up",
+         {"0 j0.00,0.00,0", "0 j-1.00,0.50,0", "0 j-1.00,0.50,2", "0 j-1.00,0.50,0"}},
+        {"wait 1s\njoybutton 1 down\njoy 100 12.5",
+         {"0 j0.00,0.00,0", "1000 j0.00,0.00,1", "1000 j1.00,-0.75,1"}},
         {"wait 2s\nshot title.png", {"2000 shot title.png"}},
         // Nothing after `exit` runs, not even a release that was due later.
         {"key a\nexit\nkey b", {"0 k1E", "0 close"}},
@@ -156,14 +162,17 @@ TEST(Script, BadLinesNameTheLine) {
         {"\v\n.", "2: unknown command '.'"},
         {"\x01 x", "1: unknown command '\x01'"},
         {"mouse 10", "1: "},
-        {"mouse -1 5", "1: "},
-        {"mouse 640 5", "1: "},
-        {"mouse 5 480", "1: "},
+        {"mouse 32768 5", "1: "},
+        {"mouse 5 -32769", "1: "},
+        {"mouse 5 x", "1: "},
+        {"mouse - 5", "1: "},
+        {"button 4 down", "1: "},
         {"click", "1: "},
         {"click up", "1: "},
         {"button left", "1: "},
         {"button left sideways", "1: "},
-        {"joy 2 0", "1: "},
+        {"joy 101 0", "1: "},
+        {"joy -1 0", "1: "},
         {"joy 0", "1: "},
         {"joybutton 5 down", "1: "},
         {"joybutton 1 pressed", "1: "},

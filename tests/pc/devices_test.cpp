@@ -1,4 +1,7 @@
-// The mouse driver, the game port and the DOS vector and break services.
+// The game port and the DOS vector, break, directory and program-start
+// services.
+
+#include <unistd.h>
 
 #include "fixture.h"
 #include "pc/bus.h"
@@ -6,49 +9,6 @@
 namespace {
 
 using DevicesTest = PcTest;
-
-REGS mouse(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0) {
-    REGS r = regs_ax(ax);
-    r.x.cx = cx;
-    r.x.dx = dx;
-    int86(0x33, &r, &r);
-    return r;
-}
-
-TEST_F(DevicesTest, MouseDriverReportsPositionButtonsAndMotion) {
-    REGS r = regs_ax(0x0013);
-    int86(0x10, &r, &r);
-    r = mouse(0x0000);
-    EXPECT_EQ(r.x.ax, 0xFFFF);
-    EXPECT_EQ(r.x.bx, 2);
-
-    // In mode 13h the driver's x runs 0..639 over the 320 pixels.
-    pc::mouse_input(100, 50, 0);
-    mouse(0x000B);  // start counting from here
-    pc::mouse_input(110, 40, 1);
-    r = mouse(0x0003);
-    EXPECT_EQ(r.x.cx, 220);
-    EXPECT_EQ(r.x.dx, 40);
-    EXPECT_EQ(r.x.bx, 1);
-    r = mouse(0x000B);
-    EXPECT_EQ(int16_t(r.x.cx), 20);   // mickeys: 1 per virtual pixel across
-    EXPECT_EQ(int16_t(r.x.dx), -20);  // 2 per pixel down
-    r = mouse(0x000B);
-    EXPECT_EQ(r.x.cx, 0);
-
-    // Limits clamp both the set position and the host's.
-    mouse(0x0007, 100, 300);
-    mouse(0x0008, 10, 20);
-    mouse(0x0004, 500, 0);
-    r = mouse(0x0003);
-    EXPECT_EQ(r.x.cx, 300);
-    EXPECT_EQ(r.x.dx, 10);
-    pc::mouse_input(0, 199, 0);
-    r = mouse(0x0003);
-    EXPECT_EQ(r.x.cx, 100);
-    EXPECT_EQ(r.x.dx, 20);
-    EXPECT_EQ(r.x.bx, 0);
-}
 
 // Polls of the game port after a write until both axis bits clear, as the
 // program's reading loop does.
@@ -126,6 +86,39 @@ TEST_F(DevicesTest, DosVectorsAndBreakState) {
     EXPECT_EQ(b[0x63] | (b[0x64] << 8), 0x3D4);
     EXPECT_EQ(peekb(0x40, 0x49), 3);
     EXPECT_EQ(peekb(0x40, 0x4A), 80);
+}
+
+TEST_F(DevicesTest, DosChangesDirectoryAndStartsProgramsOnTheHost) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    char dir[] = "/tmp/kestrion-chdir-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    struct {
+        uint16_t ax;
+        const char* name;
+        bool fails;
+        uint16_t error;
+    } cases[] = {
+        {0x3B00, dir, false, 0},
+        {0x3B00, "/no/such/kestrion/dir", true, 3},
+        {0x4B00, "no-such-program-kestrion", true, 2},
+        {0x4B03, "true", true, 1},  // only load-and-execute is served
+    };
+    for (const auto& c : cases) {
+        REGS r = regs_ax(c.ax);
+        SREGS s{};
+        s.buf = const_cast<char*>(c.name);
+        int86x(0x21, &r, &r, &s);
+        EXPECT_EQ(r.x.cflag != 0, c.fails) << c.name;
+        if (c.fails) {
+            EXPECT_EQ(r.x.ax, c.error) << c.name;
+        }
+    }
+    char now[4096];
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_STREQ(now, dir);
+    ASSERT_EQ(chdir(here), 0);
+    rmdir(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "svcs/kbd.h"
 #include "svcs_fixture.h"
+#include "pc/testing.h"
 
 namespace {
 
@@ -126,7 +127,8 @@ TEST_F(Keyboard, CharacterE0AloneIsNotAnExtendedKey) {
     r.h.ah = 0x05;
     r.x.cx = 0x00E0;
     int86(0x16, &r, &r);
-    if (r.h.al != 0 || kbhit() == 0) GTEST_SKIP() << "no keystroke store service";
+    ASSERT_EQ(r.h.al, 0) << "the keystroke was not stored";
+    ASSERT_NE(kbhit(), 0);
     EXPECT_EQ(kbd_getkey(), 224);
 }
 
@@ -156,9 +158,9 @@ TEST_F(Keyboard, ThreePollHooksRunAtEveryKeyCheck) {
 TEST_F(Keyboard, XtAcknowledgeTouchesPort61OnlyWhenAsked) {
     for (bool xt : {false, true}) {
         if (xt)
-            setenv("KBDXT", "", 1);
+            pc::dos_setenv("KBDXT", "");
         else
-            unsetenv("KBDXT");
+            pc::dos_setenv("KBDXT", nullptr);
         kbd_install();
         outportb(0x61, 0x73);
         tap(SC_SPACE);
@@ -168,7 +170,7 @@ TEST_F(Keyboard, XtAcknowledgeTouchesPort61OnlyWhenAsked) {
             EXPECT_EQ(pc::port61(), 0x73);
         kbd_release();
     }
-    unsetenv("KBDXT");
+    pc::dos_setenv("KBDXT", nullptr);
 }
 
 }  // namespace

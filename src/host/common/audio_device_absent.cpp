@@ -1,12 +1,18 @@
-// A build without the SDL host has no audio device: the card is silent.
-// The SDL host's definitions take the place of these where it is built.
+// The audio device of a build without the SDL host (and of the tests and
+// fuzz targets, which run headless): there is none, so the card is silent and
+// the device's figures stay at zero.  A binary links either this or the SDL
+// host's audio device.
 #include "host/audio.h"
+#include "host/common/audio_queue.h"
 
 namespace host {
-__attribute__((weak)) bool audio_device_open() { return false; }
-__attribute__((weak)) void audio_device_write(const uint8_t*, size_t, unsigned) {}
-__attribute__((weak)) void audio_device_close() {}
-}  // namespace host
-namespace host {
-__attribute__((weak)) std::string audio_device_description() { return "none (built without a sound device)"; }
+bool audio_device_open() { return false; }
+void audio_device_write(const uint8_t*, size_t, unsigned) {}
+void audio_device_close() {}
+std::string audio_device_description() { return "none (built without a sound device)"; }
+uint64_t audio_device_underruns() { return 0; }
+uint64_t audio_device_dropped() { return 0; }
+QueueWaits audio_device_waits() { return QueueWaits{}; }
+unsigned audio_device_buffer_frames() { return 0; }
+unsigned audio_device_rate() { return 0; }
 }  // namespace host

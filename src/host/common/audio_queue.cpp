@@ -87,13 +87,6 @@ void AudioQueue::clear() {
     read_offset_ = 0;
 }
 
-// Without an audio device in the binary the figures stay at zero.
-__attribute__((weak)) uint64_t audio_device_underruns() { return 0; }
-__attribute__((weak)) uint64_t audio_device_dropped() { return 0; }
-__attribute__((weak)) QueueWaits audio_device_waits() { return QueueWaits{}; }
-__attribute__((weak)) unsigned audio_device_buffer_frames() { return 0; }
-__attribute__((weak)) unsigned audio_device_rate() { return 0; }
-
 }  // namespace host
 
 namespace host {

@@ -116,12 +116,13 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
             return true;
         };
         const char* v = nullptr;
-        if (arg == "--headless" || arg == "--fullscreen" || arg == "--no-sound" || arg == "--help" ||
+        if (arg == "--headless" || arg == "--fullscreen" || arg == "--no-sound" || arg == "--no-mouse" || arg == "--help" ||
             arg == "--version" || arg == "--verbose") {
             if (!flag()) return fail(err, "option takes no value", arg.c_str());
             if (arg == "--headless") out.headless = true;
             if (arg == "--fullscreen") out.fullscreen = true;
             if (arg == "--no-sound") out.no_sound = true;
+            if (arg == "--no-mouse") out.no_mouse = true;
             if (arg == "--help") out.help = true;
             if (arg == "--version") out.version = true;
             if (arg == "--verbose") out.verbose = true;
@@ -181,11 +182,18 @@ int64_t local_now() {
     return static_cast<int64_t>(now) + local.tm_gmtoff;
 }
 
-pc::Config make_config(const Options& options, int64_t now_local) {
+pc::Config make_config(const Options& options, int64_t now_local, char* const* environment) {
     pc::Config c;
+    // The game's DOS environment is the one it was started with; a BLASTER
+    // there places the card.
+    for (char* const* e = environment; e && *e; ++e) {
+        c.environment.emplace_back(*e);
+        if (std::strncmp(*e, "BLASTER=", 8) == 0) c.blaster = *e + 8;
+    }
     c.heap_bytes = options.heap_kb * 1024u;
     c.ems_kb = options.ems_kb;
     c.sound_card = !options.no_sound;
+    c.mouse = !options.no_mouse;
     if (options.headless) {
         // A virtual clock: the calendar starts where the options say, so
         // that two runs of one script are the same run.
@@ -213,6 +221,7 @@ void print_usage(FILE* out) {
         "  --fullscreen          start in fullscreen (F11 switches)\n"
         "  --scale N             window size as N times 640 x 480\n"
         "  --no-sound            no sound card in the machine\n"
+        "  --no-mouse            no mouse in the machine\n"
         "  --renderer NAME       window drawing: auto (default), software, or a renderer's name\n"
         "  --verbose             say which renderer and sound device are in use\n"
         "  --ems-kb N            expanded memory in KB (0 = none; default 4096)\n"

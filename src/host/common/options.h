@@ -22,6 +22,7 @@ struct Options {
     bool fullscreen = false;
     int scale = 0;             // window size factor; 0 = choose from the desktop
     bool no_sound = false;
+    bool no_mouse = false;
     uint32_t ems_kb = 4096;
     uint32_t heap_kb = 500;
     std::string renderer;      // window host: "" or "auto" = choose, else a renderer's name
@@ -41,8 +42,11 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err);
 bool parse_calendar(const char* text, int64_t& seconds);
 
 // The machine the options describe.  `now_local` is the host's local time as
-// seconds since the epoch (used by a real-time host without --clock).
-pc::Config make_config(const Options& options, int64_t now_local);
+// seconds since the epoch (used by a real-time host without --clock);
+// `environment` the process's environment (null-terminated "NAME=value"
+// strings, or null for none), which becomes the DOS environment and, through
+// its BLASTER, places the sound card.
+pc::Config make_config(const Options& options, int64_t now_local, char* const* environment = nullptr);
 
 // Where a headless capture named `name` goes: under --out unless the name
 // is an absolute path.

@@ -58,7 +58,7 @@ bool HeadlessHost::open(const Options& options, std::string& error) {
     if (!options.audio.empty()) {
         const std::string path = in_out_dir(options, options.audio);
         if (!audio_file_open(path)) {
-            error = path + ": cannot write the sound capture";
+            error = path + ": cannot write the sound capture: " + audio_file_error();
             return false;
         }
         audio_open_ = true;
@@ -66,11 +66,17 @@ bool HeadlessHost::open(const Options& options, std::string& error) {
     return true;
 }
 
-void HeadlessHost::finish() {
+bool HeadlessHost::finish() {
     if (audio_open_) {
-        audio_file_close();
         audio_open_ = false;
+        if (!audio_file_close()) {
+            const std::string path = in_out_dir(options_, options_.audio);
+            std::fprintf(stderr, "kestrion: %s: cannot write the sound capture: %s\n", path.c_str(),
+                         audio_file_error().c_str());
+            capture_failed_ = true;
+        }
     }
+    return !capture_failed_;
 }
 
 uint64_t HeadlessHost::sync(uint64_t clock) {
@@ -113,15 +119,9 @@ void HeadlessHost::audio_out(const uint8_t* samples, size_t count, unsigned rate
 
 void HeadlessHost::key_byte(uint8_t code) { pc::key_byte(code); }
 
-void HeadlessHost::mouse(int x, int y, unsigned buttons) {
-    if (x < 0 || y < 0) {
-        // The script has not placed the pointer: press where the pointer
-        // starts, the middle of the screen.
-        const int mode = pc::video_mode();
-        x = mode == 0x13 ? 160 : 320;
-        y = mode == 0x13 ? 100 : mode == 0x12 ? 240 : 200;
-    }
-    pc::mouse_input(x, y, buttons);
+void HeadlessHost::mouse(int dx, int dy, unsigned buttons) {
+    pc::mouse_move(dx, dy);
+    pc::mouse_press(buttons);
 }
 
 void HeadlessHost::joy(double x, double y, unsigned buttons) { pc::joy_input(x, y, buttons); }
@@ -131,7 +131,10 @@ void HeadlessHost::shot(const std::string& name) {
     pc::render(picture);
     const std::string path = in_out_dir(options_, name);
     std::string error;
-    if (!png_write(path, picture, error)) std::fprintf(stderr, "kestrion: %s: %s\n", path.c_str(), error.c_str());
+    if (!png_write(path, picture, error)) {
+        std::fprintf(stderr, "kestrion: %s: %s\n", path.c_str(), error.c_str());
+        capture_failed_ = true;
+    }
 }
 
 void HeadlessHost::close() {

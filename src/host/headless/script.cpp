@@ -101,26 +101,26 @@ bool parse_decimal(const std::string& s, double& v) {
 }
 
 bool parse_int(const std::string& s, int lo, int hi, int& v) {
-    if (s.empty() || s.size() > 6) return false;
+    // An optional minus sign, then at most six digits.
+    const bool negative = !s.empty() && s[0] == '-';
+    const std::string digits = negative ? s.substr(1) : s;
+    if (digits.empty() || digits.size() > 6) return false;
     long n = 0;
-    for (char c : s) {
+    for (char c : digits) {
         if (c < '0' || c > '9') return false;
         n = n * 10 + (c - '0');
     }
+    if (negative) n = -n;
     if (n < lo || n > hi) return false;
     v = static_cast<int>(n);
     return true;
 }
 
-bool parse_axis(const std::string& s, double& v) {
-    std::string body = s;
-    bool negative = false;
-    if (!body.empty() && (body[0] == '-' || body[0] == '+')) {
-        negative = body[0] == '-';
-        body = body.substr(1);
-    }
-    if (!parse_decimal(body, v) || v > 1.0) return false;
-    if (negative) v = -v;
+// A stick axis as a percentage of its travel, 0 (left or up) to 100 (right
+// or down), as the machine's -1 .. 1.
+bool parse_travel(const std::string& s, double& v) {
+    if (!parse_decimal(s, v) || v > 100.0) return false;
+    v = v / 50.0 - 1.0;
     return true;
 }
 
@@ -260,8 +260,8 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
             ScriptEvent ev;
             ev.kind = ScriptEvent::MouseMove;
             ev.at = now;
-            if (!args(2) || !parse_int(w[1], 0, 639, ev.x) || !parse_int(w[2], 0, 479, ev.y))
-                return bad("mouse needs X (0-639) and Y (0-479)");
+            if (!args(2) || !parse_int(w[1], -32768, 32767, ev.x) || !parse_int(w[2], -32768, 32767, ev.y))
+                return bad("mouse needs a motion DX DY in mickeys (-32768 to 32767)");
             add(ev);
         } else if (command == "click" || command == "button") {
             const bool click = command == "click";
@@ -271,7 +271,7 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
             ScriptEvent ev;
             ev.kind = ScriptEvent::MouseButton;
             ev.at = now;
-            ev.mask = b == "left" ? 1u : b == "right" ? 2u : b == "middle" ? 4u : 0u;
+            ev.mask = b == "left" || b == "1" ? 1u : b == "right" || b == "2" ? 2u : b == "middle" || b == "3" ? 4u : 0u;
             if (!ev.mask) return bad("unknown mouse button '" + w[1] + "'");
             if (click) {
                 ev.down = true;
@@ -289,8 +289,9 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
             ScriptEvent ev;
             ev.kind = ScriptEvent::JoyMove;
             ev.at = now;
-            if (!args(2) || !parse_axis(w[1], ev.jx) || !parse_axis(w[2], ev.jy))
-                return bad("joy needs X and Y from -1 to 1");
+            if (!args(2) || !parse_travel(w[1], ev.jx) || !parse_travel(w[2], ev.jy))
+                return bad("joy needs X and Y from 0 to 100 (percent of the stick's travel)");
+            out.uses_stick = true;
             add(ev);
         } else if (command == "joybutton") {
             int n = 0;
@@ -302,6 +303,7 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
             ev.at = now;
             ev.mask = 1u << (n - 1);
             ev.down = d == "down";
+            out.uses_stick = true;
             add(ev);
         } else if (command == "shot") {
             if (!args(1) || !good_shot_name(w[1]))
@@ -351,6 +353,12 @@ bool load_script(const std::string& path, Script& out, std::string& error) {
 }
 
 bool ScriptPlayer::run_due(uint64_t clock, ScriptSink& sink) {
+    // A script that uses the stick has one plugged in, centred, from the
+    // start; any other runs with no stick, as a PC without one.
+    if (script_.uses_stick && !stick_attached_ && !stopped_) {
+        stick_attached_ = true;
+        sink.joy(joy_x_, joy_y_, joy_buttons_);
+    }
     while (!stopped_ && next_ < script_.events.size() && script_.events[next_].at <= clock) {
         const ScriptEvent& ev = script_.events[next_++];
         switch (ev.kind) {
@@ -358,14 +366,11 @@ bool ScriptPlayer::run_due(uint64_t clock, ScriptSink& sink) {
             for (uint8_t b : ev.bytes) sink.key_byte(b);
             break;
         case ScriptEvent::MouseMove:
-            mouse_x_ = ev.x;
-            mouse_y_ = ev.y;
-            mouse_known_ = true;
-            sink.mouse(mouse_x_, mouse_y_, mouse_buttons_);
+            sink.mouse(ev.x, ev.y, mouse_buttons_);
             break;
         case ScriptEvent::MouseButton:
             mouse_buttons_ = ev.down ? (mouse_buttons_ | ev.mask) : (mouse_buttons_ & ~ev.mask);
-            sink.mouse(mouse_known_ ? mouse_x_ : -1, mouse_known_ ? mouse_y_ : -1, mouse_buttons_);
+            sink.mouse(0, 0, mouse_buttons_);
             break;
         case ScriptEvent::JoyMove:
             joy_x_ = ev.jx;
@@ -389,7 +394,9 @@ bool ScriptPlayer::run_due(uint64_t clock, ScriptSink& sink) {
 }
 
 uint64_t ScriptPlayer::next_time() const {
-    if (stopped_ || next_ >= script_.events.size()) return UINT64_MAX;
+    if (stopped_) return UINT64_MAX;
+    if (script_.uses_stick && !stick_attached_) return 0;
+    if (next_ >= script_.events.size()) return UINT64_MAX;
     return script_.events[next_].at;
 }
 

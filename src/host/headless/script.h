@@ -20,7 +20,7 @@ struct ScriptEvent {
     Kind kind = Key;
     int line = 0;                 // script line it came from
     std::vector<uint8_t> bytes;   // Key: scan code bytes to send
-    int x = 0, y = 0;             // MouseMove
+    int x = 0, y = 0;             // MouseMove: the motion in mickeys
     double jx = 0, jy = 0;        // JoyMove
     unsigned mask = 0;            // MouseButton / JoyButton: the button's bit
     bool down = false;            // MouseButton / JoyButton
@@ -31,6 +31,7 @@ struct Script {
     std::vector<ScriptEvent> events;  // in the order they happen
     uint64_t end = 0;                 // machine time when the script is over
     bool has_exit = false;            // ends with an explicit `exit`
+    bool uses_stick = false;          // has `joy` or `joybutton` lines
 };
 
 // Parses a whole script.  On a bad line returns false with `error` naming the
@@ -46,8 +47,9 @@ class ScriptSink {
 public:
     virtual ~ScriptSink() = default;
     virtual void key_byte(uint8_t code) = 0;
-    // x and y are -1 when the script has not placed the pointer yet.
-    virtual void mouse(int x, int y, unsigned buttons) = 0;
+    // A motion of dx, dy mickeys (0, 0 for a button alone), then the
+    // buttons held.
+    virtual void mouse(int dx, int dy, unsigned buttons) = 0;
     virtual void joy(double x, double y, unsigned buttons) = 0;
     virtual void shot(const std::string& name) = 0;
     virtual void close() = 0;
@@ -71,11 +73,10 @@ private:
     Script script_;
     size_t next_ = 0;
     bool stopped_ = false;
-    bool mouse_known_ = false;  // no `mouse` yet: buttons leave the pointer where it is
-    int mouse_x_ = 0, mouse_y_ = 0;
     unsigned mouse_buttons_ = 0;
     double joy_x_ = 0, joy_y_ = 0;
     unsigned joy_buttons_ = 0;
+    bool stick_attached_ = false;
 };
 
 }  // namespace host

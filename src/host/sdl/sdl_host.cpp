@@ -24,6 +24,7 @@
 #include "host/audio.h"
 #include "host/common/keyboard.h"
 #include "host/sdl/sdl_video.h"
+#include "host/sdl/sdl_mouse.h"
 
 namespace host {
 
@@ -89,8 +90,7 @@ struct SdlHost::Impl {
 
     SdlHost::Stats stats;
 
-    unsigned mouse_buttons = 0;
-    int mouse_x = 0, mouse_y = 0;
+    SdlMouse mouse;
 
     SDL_GameController* controller = nullptr;
     SDL_Joystick* joystick = nullptr;
@@ -114,10 +114,7 @@ struct SdlHost::Impl {
 
     void release_all_keys() {
         send(keyboard.release_all());
-        if (mouse_buttons) {
-            mouse_buttons = 0;
-            pc::mouse_input(mouse_x, mouse_y, 0);
-        }
+        mouse.release_buttons();
     }
 
     void on_key(const SDL_KeyboardEvent& e) {
@@ -144,26 +141,6 @@ struct SdlHost::Impl {
         shown_generation = UINT64_MAX;
         force_present = true;
         screen.invalidate();
-    }
-
-    // Mouse position from the 640 x 480 logical screen into the pixels of the
-    // mode that is set.
-    void on_mouse_position(int lx, int ly) {
-        const int mode = pc::video_mode();
-        const int w = mode == 0x13 ? 320 : 640, h = mode == 0x13 ? 200 : mode == 0x12 ? 480 : 400;
-        lx = std::clamp(lx, 0, 639);
-        ly = std::clamp(ly, 0, 479);
-        mouse_x = lx * w / 640;
-        mouse_y = ly * h / 480;
-    }
-
-    static unsigned mouse_bit(uint8_t button) {
-        switch (button) {
-        case SDL_BUTTON_LEFT: return 1;
-        case SDL_BUTTON_RIGHT: return 2;
-        case SDL_BUTTON_MIDDLE: return 4;
-        default: return 0;
-        }
     }
 
     void open_stick(int index) {
@@ -193,6 +170,7 @@ struct SdlHost::Impl {
     static double axis(int16_t v) { return std::clamp(v / 32767.0, -1.0, 1.0); }
 
     void on_event(const SDL_Event& e) {
+        if (mouse.on_event(e)) return;
         switch (e.type) {
         case SDL_QUIT:
             pc::request_close();
@@ -206,19 +184,6 @@ struct SdlHost::Impl {
         case SDL_KEYUP:
             on_key(e.key);
             break;
-        case SDL_MOUSEMOTION:
-            on_mouse_position(e.motion.x, e.motion.y);
-            pc::mouse_input(mouse_x, mouse_y, mouse_buttons);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            const unsigned bit = mouse_bit(e.button.button);
-            if (!bit) break;
-            on_mouse_position(e.button.x, e.button.y);
-            mouse_buttons = e.type == SDL_MOUSEBUTTONDOWN ? (mouse_buttons | bit) : (mouse_buttons & ~bit);
-            pc::mouse_input(mouse_x, mouse_y, mouse_buttons);
-            break;
-        }
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_JOYDEVICEADDED:
             open_stick(e.type == SDL_CONTROLLERDEVICEADDED ? e.cdevice.which : e.jdevice.which);
@@ -278,6 +243,7 @@ struct SdlHost::Impl {
             on_event(e);
             input = true;
         }
+        mouse.update();
         return input;
     }
 
@@ -382,6 +348,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal is the PC's
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    SdlMouse::hints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start the display: ") + SDL_GetError();
         return false;
@@ -407,6 +374,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(m.window, 320, 240);
+    m.mouse.attach(m.window);
     if (!m.screen.open(m.window, options.renderer, error)) {
         error = "cannot draw into the window: " + error;
         SDL_DestroyWindow(m.window);
@@ -445,7 +413,7 @@ void SdlHost::finish() {
         m.audio = false;
     }
     if (m.audio_file) {
-        audio_file_close();
+        if (!audio_file_close()) std::fprintf(stderr, "kestrion: cannot write the sound capture: %s\n", audio_file_error().c_str());
         m.audio_file = false;
     }
     if (m.controller) SDL_GameControllerClose(m.controller);

@@ -1,0 +1,35 @@
+#!/bin/bash
+# The real program, headless: past the logo into play, a screenshot of the
+# game screen, then Esc ends the program normally.
+set -u
+. "$(dirname "$0")/prologue.bash"
+copy_game "$GAME_DIR" "$WORK"
+cat > "$WORK/script.txt" <<'SCRIPT'
+# the logo takes at most 100 ticks; Enter on the title screen starts a game
+wait 6500ms
+key enter
+wait 500ms
+shot play.png
+key esc
+wait 2s
+SCRIPT
+cd "$WORK"
+timeout 60 "$KESTRION" --headless --script script.txt --seconds 600 --out "$WORK/out" > "$WORK/stdout.txt" 2>&1
+status=$?
+if [ $status -ne 0 ]; then
+    echo "exit status $status, expected 0"
+    cat "$WORK/stdout.txt"
+    exit 1
+fi
+png="$WORK/out/play.png"
+if [ ! -s "$png" ]; then
+    echo "no screenshot"
+    exit 1
+fi
+# PNG signature, then the IHDR width and height: 640 x 480 in play.
+size=$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')
+if [ "$size" != "00000280000001e0" ]; then
+    echo "screenshot size bytes $size, expected 640 x 480"
+    exit 1
+fi
+echo "ok"

@@ -1,0 +1,19 @@
+# Sourced first by every end-to-end script.  ctest runs each script as
+#   bash SCRIPT path-to-kestrion game-dir
+# and this prologue gives it KESTRION and GAME_DIR (those two, absolute),
+# WORK (a scratch folder removed when the script ends) and E2E_DIR (this
+# folder, where the Python checks beside the scripts find screenshot.py).
+# copy_game SRC DEST puts a fresh copy of the game directory's data files into
+# DEST (created), without the program and without the files a run writes, so
+# that every run starts clean.
+KESTRION=$(realpath "$1")
+GAME_DIR=$(realpath "$2")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export E2E_DIR
+copy_game() {
+    mkdir -p "$2"
+    find "$1" -maxdepth 1 -type f ! -name kestrion ! -name kestrion.cfg ! -name kestrion.dat \
+        ! -name debug.out ! -name kestrion.prn ! -name '.*' -exec cp {} "$2/" \;
+}
