@@ -89,7 +89,7 @@ bool parse_calendar(const char* text, int64_t& seconds) {
     return true;
 }
 
-int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
+int parse_options(int argc, const char* const* argv, Options& out, FILE* err, std::vector<std::string>* args) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -159,6 +159,8 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
                 return fail(err, "--heap-kb needs a whole number from 0 to 640", v);
         } else if (arg.rfind("-", 0) == 0) {
             return fail(err, "unknown option", argv[i]);
+        } else if (args) {
+            args->push_back(argv[i]);
         } else {
             return fail(err, "the game takes no arguments besides options", argv[i]);
         }
