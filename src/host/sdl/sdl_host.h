@@ -37,6 +37,8 @@ public:
         double total_ms = 0;  // wall time spent converting and presenting
         double max_ms = 0;    // the longest that one PC call was held up by it
         double render_ms = 0;  // of which in the machine's picture conversion
+        uint64_t pumps = 0;    // times the window's events were read
+        uint64_t sleeps = 0;   // times the host slept
     };
     Stats stats() const;
 
