@@ -201,11 +201,9 @@ pc::Config make_config(const Options& options, int64_t now_local, char* const* e
         // that two runs of one script are the same run.
         c.calendar_start = options.clock;
         c.realtime = false;
-        c.printer_path = in_out_dir(options, "kestrion.prn");
     } else {
         c.calendar_start = options.clock_given ? options.clock : now_local;
         c.realtime = !options.clock_given;
-        c.printer_path = "kestrion.prn";
     }
     return c;
 }
