@@ -73,6 +73,12 @@ void dos_fflush();
 void textattr(uint8_t attribute);  // attribute of later console output
 void clrscr();                     // clear the text screen with it, cursor home
 
+// The program's DOS environment, as the C runtime's getenv reads it: the
+// value of the variable `name` (names match exactly), or null when it is not
+// set.  The machine's own table, filled when the machine starts; the program
+// never sees the host process's environment.
+const char* dos_getenv(const char* name);
+
 // Calendar time (seconds since 1970, local time) as DOS keeps it; the
 // program's stand-in for time(), which must not read the host's clock.
 long dos_time();

@@ -36,6 +36,14 @@ struct Config {
     uint32_t heap_bytes = 500u * 1024u;  // conventional memory left free for the program
     uint32_t ems_kb = 4096;              // expanded memory; 0 = no manager
     bool sound_card = true;              // Sound Blaster present
+    // The card's settings, in the form of the BLASTER variable that announces
+    // them in the DOS environment.
+    std::string blaster = "A220 I5 D1 T4";
+    // The DOS environment the program starts with, "NAME=value" entries in
+    // order (a host passes its own process's).  The machine puts the card's
+    // BLASTER into it in place of any given here, and leaves BLASTER out
+    // without a card.
+    std::vector<std::string> environment;
     bool mouse = true;                   // a mouse and its driver
     // Calendar time at clock 0, seconds since the epoch, local time as UTC.
     int64_t calendar_start = 946728000;  // 2000-01-01T12:00:00

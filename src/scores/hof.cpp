@@ -46,7 +46,7 @@ uint8_t* saved_screen = nullptr;  // the whole screen, saved by the outermost ca
 long operator_keys() {
     if (!operator_read) {
         operator_read = true;
-        const char* v = std::getenv("ZAM");
+        const char* v = dos_getenv("ZAM");
         operator_mode = v ? std::atol(v) : 0;
     }
     return operator_mode;

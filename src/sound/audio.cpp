@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "config/config.h"
+#include "pc/dos.h"
 #include "sound/sb.h"
 
 int16_t audio_effects;
@@ -18,7 +19,7 @@ void audio_apply() {
 void sound_config_init() {
     audio_effects = 1;
     audio_music = 1;
-    if (const char* z = std::getenv("ZAMSOUND")) {
+    if (const char* z = dos_getenv("ZAMSOUND")) {
         audio_effects = static_cast<int16_t>(std::atol(z));
     } else {
         const uint16_t word = cfg_audio_word();

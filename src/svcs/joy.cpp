@@ -139,7 +139,7 @@ void joy_normalise(JoySettings& s) {
 }
 
 uint16_t joy_port() {
-    if (const char* e = std::getenv("ZAM_JOYSTICK")) {
+    if (const char* e = dos_getenv("ZAM_JOYSTICK")) {
         const char* p = e;
         if (*p == 'p' || *p == 'P') ++p;
         char* end = nullptr;

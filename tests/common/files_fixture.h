@@ -63,7 +63,6 @@ protected:
         dir = d;
         parking_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        unsetenv("_DEBUG");
         start_machine(pc::Config{});
     }
 
@@ -75,7 +74,6 @@ protected:
 
     void TearDown() override {
         dbg_reset_state();
-        unsetenv("_DEBUG");
         if (chdir(parking_dir()) != 0) std::perror("chdir");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

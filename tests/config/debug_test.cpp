@@ -9,6 +9,7 @@
 #include "pc/dos.h"
 #include "pc/uart.h"
 #include "svcs/kbd.h"
+#include "pc/testing.h"
 
 using namespace files_test;
 
@@ -19,9 +20,9 @@ protected:
     // Starts the console as "_DEBUG" = value says (null: unset).
     void console(const char* value) {
         if (value) {
-            setenv("_DEBUG", value, 1);
+            pc::dos_setenv("_DEBUG", value);
         } else {
-            unsetenv("_DEBUG");
+            pc::dos_setenv("_DEBUG", nullptr);
         }
         dbg_reset_state();
         dbg_init();
@@ -415,11 +416,18 @@ TEST_F(DebugSerial, MissingPortFallsBackToTheMonochromePage) {
     }
 }
 
-TEST_F(DebugSerial, RateZeroIsTakenAsTheFastest) {
-    attach(0);
-    console("4,1,0");
-    EXPECT_EQ(dbg_console().type, 4);
-    EXPECT_EQ(pc::uart_divisor(0), 1);
+TEST_F(DebugSerial, RatesWithoutADivisorAreTakenAsTheFastest) {
+    // 0 would divide by zero; a rate above 115200 gives a divisor of 0,
+    // which a UART takes as 65536 (a start-up that crawls for minutes).
+    for (const char* value : {"4,1,0", "4,1,230400", "4,1,4000000000"}) {
+        SCOPED_TRACE(value);
+        attach(0);
+        console(value);
+        EXPECT_EQ(dbg_console().type, 4);
+        EXPECT_EQ(pc::uart_divisor(0), 1);
+        close(fd[0]);
+        fd[0] = -1;
+    }
 }
 
 }  // namespace

@@ -152,4 +152,18 @@ TEST(Options, MachineConfig) {
     EXPECT_EQ(c.calendar_start, 946728000);
 }
 
+TEST(Options, TheProcessEnvironmentBecomesTheDosEnvironment) {
+    host::Options o;
+    char a[] = "ZAMSOUND=0", b[] = "BLASTER=A240 I7 D3", c_[] = "PATH=/bin";
+    char* with_card[] = {a, b, c_, nullptr};
+    pc::Config c = host::make_config(o, 0, with_card);
+    EXPECT_EQ(c.environment, (std::vector<std::string>{"ZAMSOUND=0", "BLASTER=A240 I7 D3", "PATH=/bin"}));
+    EXPECT_EQ(c.blaster, "A240 I7 D3");
+    char* without[] = {a, nullptr};
+    c = host::make_config(o, 0, without);
+    EXPECT_EQ(c.blaster, "A220 I5 D1 T4");  // the card's own place
+    c = host::make_config(o, 0, nullptr);
+    EXPECT_TRUE(c.environment.empty());
+}
+
 }  // namespace

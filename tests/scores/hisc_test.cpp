@@ -11,6 +11,7 @@
 #include "game/world.h"
 #include "pc/machine.h"
 #include "scores/hisc.h"
+#include "pc/testing.h"
 
 using namespace files_test;
 
@@ -29,7 +30,7 @@ protected:
         hisc_decrement = 1000;
         hisc_minimum = 500;
         hisc_filename = "kestrion.dat";
-        for (const char* v : {"MAIL_NAME", "USER", "USERID", "UID", "NETID"}) unsetenv(v);
+        for (const char* v : {"MAIL_NAME", "USER", "USERID", "UID", "NETID"}) pc::dos_setenv(v, nullptr);
     }
     void TearDown() override {
         hisc_reset_state();
@@ -309,8 +310,8 @@ TEST_F(Scores, UserIdentityTakesTheFirstVariableSet) {
         {{{"MAIL_NAME", "mail"}, {"USER", "bob"}}, "mail"},
     };
     for (const Case& c : cases) {
-        for (const char* v : {"MAIL_NAME", "USER", "USERID", "UID", "NETID"}) unsetenv(v);
-        for (auto& [k, v] : c.env) setenv(k, v, 1);
+        for (const char* v : {"MAIL_NAME", "USER", "USERID", "UID", "NETID"}) pc::dos_setenv(v, nullptr);
+        for (auto& [k, v] : c.env) pc::dos_setenv(k, v);
         EXPECT_STREQ(hisc_user_id(), c.expect);
     }
 }
@@ -331,7 +332,7 @@ TEST_F(Scores, AFileThatCouldNotBeReadIsNeverReplaced) {
     write_bytes("kestrion.dat", players_scores);
     ASSERT_EQ(chmod("kestrion.dat", unreadable_mode()), 0);
     EXPECT_TRUE(as_other_user([] {
-        setenv("_DEBUG", "5", 1);
+        pc::dos_setenv("_DEBUG", "5");
         dbg_reset_state();
         hisc_init();
         bool ok = hisc_table[0].score == 5000 && hisc_table[99].score == 500;

@@ -13,6 +13,7 @@
 #include "svcs/joy.h"
 #include "svcs/kbd.h"
 #include "svcs/tick.h"
+#include "pc/testing.h"
 
 using namespace files_test;
 
@@ -25,7 +26,7 @@ class Joystick : public InTempDir {
 protected:
     void SetUp() override {
         InTempDir::SetUp();
-        unsetenv("ZAM_JOYSTICK");
+        pc::dos_setenv("ZAM_JOYSTICK", nullptr);
         kbd_reset_state();
         tick_reset_state();
         joy_reset_state();
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override {
         pc::set_stdout_sink(nullptr);
-        unsetenv("ZAM_JOYSTICK");
+        pc::dos_setenv("ZAM_JOYSTICK", nullptr);
         joy_reset_state();
         kbd_release();
         InTempDir::TearDown();
@@ -177,15 +178,15 @@ TEST_F(Joystick, PortVariableWinsOverTheFile) {
     } cases[] = {{"p201", 0x201}, {"P0x201", 0x201}, {"p201H", 0x201}, {"p", 0x200}, {"pxyz", 0x200},
                  {"p201 junk", 0x200}, {"p0", 0x200}};
     for (const Case& c : cases) {
-        setenv("ZAM_JOYSTICK", c.value, 1);
+        pc::dos_setenv("ZAM_JOYSTICK", c.value);
         EXPECT_EQ(joy_port(), c.port) << c.value;
     }
     // The stick on 201h answers through the variable; the file keeps its line.
     pc::joy_input(0, 0, 0);
-    setenv("ZAM_JOYSTICK", "p201", 1);
+    pc::dos_setenv("ZAM_JOYSTICK", "p201");
     joy_read_raw();
     EXPECT_GT(joy_raw[0], 0);
-    unsetenv("ZAM_JOYSTICK");
+    pc::dos_setenv("ZAM_JOYSTICK", nullptr);
     joy_read_raw();
     EXPECT_EQ(joy_raw[0], -1);  // nothing at 200h
     joy_save();

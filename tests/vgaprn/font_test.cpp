@@ -12,6 +12,7 @@
 #include "svcs/tick.h"
 #include "vgaprn/font.h"
 #include "vgaprn/text.h"
+#include "pc/testing.h"
 
 using files_test::bytes_of;
 using files_test::write_bytes;
@@ -43,7 +44,7 @@ protected:
         kbd_reset_state();
         tick_reset_state();
         vgaprn_reset_state();
-        unsetenv("ZAMFONTS");
+        pc::dos_setenv("ZAMFONTS", nullptr);
         REGS r{};
         r.x.ax = 0x13;
         int86(0x10, &r, &r);
@@ -51,7 +52,7 @@ protected:
     }
     void TearDown() override {
         vgaprn_font_free(&font);
-        unsetenv("ZAMFONTS");
+        pc::dos_setenv("ZAMFONTS", nullptr);
         files_test::InTempDir::TearDown();
     }
     void text(const std::string& name, const std::string& body) { write_bytes(dir + "/" + name, bytes_of(body)); }
@@ -94,7 +95,7 @@ TEST_F(Fonts, FntDescriptionDefaultsAndIndexLines) {
 TEST_F(Fonts, FontDirectoryComesFromZamfontsAndNamesAreFoundInAnyCase) {
     ASSERT_EQ(mkdir((dir + "/FontDir").c_str(), 0700), 0);
     shape_font("FontDir/Small", "f60\nh12\nw4\nN10\n");
-    setenv("ZAMFONTS", "c:\\fontdir", 1);
+    pc::dos_setenv("ZAMFONTS", "c:\\fontdir");
     vgaprn_font_shapes(&font, "SMALL");
     EXPECT_EQ(font.loaded, 1);
     EXPECT_EQ(font.first, 60);
@@ -195,7 +196,7 @@ TEST_F(Fonts, KtfIsSoughtInTheFontDirectories) {
     ASSERT_EQ(mkdir((dir + "/Two").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/Two/Sub").c_str(), 0700), 0);
     text("Two/Sub/Found.KTF", "C65,1,1,7\n");
-    setenv("ZAMFONTS", "\"one;/Two//SUB/\"", 1);
+    pc::dos_setenv("ZAMFONTS", "\"one;/Two//SUB/\"");
     loadktf(&font, "FOUND");
     EXPECT_EQ(font.shapes['A'][4], 7);
 }

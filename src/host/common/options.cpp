@@ -89,7 +89,7 @@ bool parse_calendar(const char* text, int64_t& seconds) {
     return true;
 }
 
-int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
+int parse_options(int argc, const char* const* argv, Options& out, FILE* err, std::vector<std::string>* args) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -151,6 +151,8 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
                 return fail(err, "--heap-kb needs a whole number from 0 to 640", v);
         } else if (arg.rfind("-", 0) == 0) {
             return fail(err, "unknown option", argv[i]);
+        } else if (args) {
+            args->push_back(argv[i]);
         } else {
             return fail(err, "the game takes no arguments besides options", argv[i]);
         }
@@ -174,8 +176,14 @@ int64_t local_now() {
     return static_cast<int64_t>(now) + local.tm_gmtoff;
 }
 
-pc::Config make_config(const Options& options, int64_t now_local) {
+pc::Config make_config(const Options& options, int64_t now_local, char* const* environment) {
     pc::Config c;
+    // The game's DOS environment is the one it was started with; a BLASTER
+    // there places the card.
+    for (char* const* e = environment; e && *e; ++e) {
+        c.environment.emplace_back(*e);
+        if (std::strncmp(*e, "BLASTER=", 8) == 0) c.blaster = *e + 8;
+    }
     c.heap_bytes = options.heap_kb * 1024u;
     c.ems_kb = options.ems_kb;
     c.sound_card = !options.no_sound;
