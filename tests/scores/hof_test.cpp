@@ -11,6 +11,7 @@
 #include "../common/files_fixture.h"
 #include "host/headless/headless.h"
 #include "pc/dos.h"
+#include "pc/testing.h"
 #include "scores/hisc.h"
 #include "scores/hof.h"
 #include "svcs/joy.h"
@@ -32,16 +33,12 @@ class HallOfFame : public InTempDir {
 protected:
     void SetUp() override {
         InTempDir::SetUp();
-        for (const char* v : {"MAIL_NAME", "USER", "USERID", "UID", "NETID", "ZAM"}) unsetenv(v);
-        setenv("USER", "tester", 1);
         play("");
     }
     void TearDown() override {
         kbd_release();
         hisc_reset_state();
         hof_reset_state();
-        unsetenv("ZAM");
-        unsetenv("USER");
         pc::start(pc::Config{}, nullptr);
         host_.reset();
         InTempDir::TearDown();
@@ -66,6 +63,8 @@ protected:
         config.printer_path = dir + "/kestrion.prn";
         pc::start(config, next.get());
         host_ = std::move(next);
+        for (const char* v : {"MAIL_NAME", "USERID", "UID", "NETID", "ZAM"}) pc::dos_setenv(v, nullptr);
+        pc::dos_setenv("USER", "tester");
         pc::set_close_handler([] {});
         kbd_reset_state();
         tick_reset_state();
@@ -182,8 +181,8 @@ TEST_F(HallOfFame, BrowseKeysScrollTheTable) {
 }
 
 TEST_F(HallOfFame, OperatorPrintsTheListingAndStaysInTheTable) {
-    setenv("ZAM", "1", 1);
     play("down ctrl\nkey t\nwait 100ms\nkey l\nup ctrl\nwait 100ms\nkey down\nwait 100ms\nkey esc");
+    pc::dos_setenv("ZAM", "1");
     hall_of_fame('(');
     EXPECT_EQ(hof_scroll_offset(), 1);
     const std::string prn = text_of("kestrion.prn");
