@@ -7,6 +7,9 @@
 #include "host/common/options.h"
 #include "host/start.h"
 #include "config/debug.h"
+#ifdef KESTRION_HAVE_SDL
+#include "host/sdl/sdl_video.h"
+#endif
 
 #ifndef KESTRION_VERSION
 #define KESTRION_VERSION "0"
@@ -21,6 +24,9 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         std::printf("kestrion %s\n", KESTRION_VERSION);
+#ifdef KESTRION_HAVE_SDL
+        if (options.verbose) host::describe_video(options.renderer, stdout);
+#endif
         return 0;
     }
 

@@ -26,6 +26,8 @@ struct Options {
     bool no_mouse = false;
     uint32_t ems_kb = 4096;
     uint32_t heap_kb = 500;
+    std::string renderer;      // window host: "" or "auto" = choose, else a renderer's name
+    bool verbose = false;      // window host: say what it chose (renderer, sound device)
     bool help = false;
     bool version = false;
 };
