@@ -60,7 +60,6 @@ protected:
         std::string error;
         ASSERT_TRUE(next->open(options, error)) << error;
         pc::Config config;
-        config.printer_path = dir + "/kestrion.prn";
         pc::start(config, next.get());
         host_ = std::move(next);
         for (const char* v : {"MAIL_NAME", "USERID", "UID", "NETID", "ZAM"}) pc::dos_setenv(v, nullptr);
