@@ -2,8 +2,8 @@
 # The in-game keys of the real program, headless: F1 shows the help text on
 # the text screen and PgDn scrolls it; P there prints it; Esc goes back to
 # play with the picture rebuilt; P pauses and any key goes on; Alt+F3 adds
-# ships; F1 in the pause comes back to the pause and a click ends it; F10 in
-# the pause ends the game.
+# ships, and such a game skips the Hall Of Fame; F1 in the pause comes back
+# to the pause and a click ends it; F10 in the pause ends the game.
 set -u
 . "$(dirname "$0")/prologue.bash"
 copy_game "$GAME_DIR" "$WORK"
@@ -58,6 +58,8 @@ wait 300ms
 key f10
 wait 1s
 shot over.png
+wait 3s
+shot next.png
 SCRIPT
 cd "$WORK"
 timeout 60 "$KESTRION" --headless --script script.txt --out "$WORK/out" > "$WORK/stdout.txt" 2>&1
@@ -165,6 +167,12 @@ check((w, h) == (640, 480) and icons(lit(ch, w)) == 5, "Alt+F3 did not add ships
 # F10 in the pause ends the game: the game over screen on dark red.
 w, h, ov = shot("over.png")
 check((w, h) == (320, 200) and pixel(ov, 2, 2) == (170, 0, 0), "F10 in the pause did not end the game")
+# A game in which the cheat was used goes from the game over screen straight
+# back to the title picture (hundreds of colours), not to the Hall Of Fame.
+w, h, nx = shot("next.png")
+colours = {pixel(nx, x, y) for y in range(0, 200, 2) for x in range(0, 320, 2)}
+check((w, h) == (320, 200) and len(colours) > 100,
+      "after a game with the cheat the title screen did not come next (%d colours)" % len(colours))
 
 if failures:
     print("FAILED:\n  " + "\n  ".join(failures))
