@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pc/machine.h"
 
@@ -25,14 +26,19 @@ struct Options {
     bool no_mouse = false;
     uint32_t ems_kb = 4096;
     uint32_t heap_kb = 500;
+    std::string renderer;      // window host: "" or "auto" = choose, else a renderer's name
+    bool verbose = false;      // window host: say what it chose (renderer, sound device)
     bool help = false;
     bool version = false;
 };
 
 // Parses argv[1..argc-1] into `out`.  Returns 0 when the options are good
 // (look at out.help and out.version before going on) and 2 after writing a
-// one-line error to `err` otherwise.
-int parse_options(int argc, const char* const* argv, Options& out, FILE* err);
+// one-line error to `err` otherwise.  Arguments that are not options go to
+// `args` when it is given (a tool's own operands); otherwise they are an
+// error, as the game takes none.
+int parse_options(int argc, const char* const* argv, Options& out, FILE* err,
+                  std::vector<std::string>* args = nullptr);
 
 // "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01T00:00:00 (the time is
 // taken as it stands, without a zone).  False for anything else, including
