@@ -245,26 +245,31 @@ int16_t vgaprn_paint_shadowed(int16_t c) {
 
 // --- strings ----------------------------------------------------------------
 
-int16_t vgaprn_putc(int16_t c) { return vgaprn_painter(c); }
+namespace {
+// The current painter; none means the plain one.
+inline int16_t paint(int16_t c) { return vgaprn_painter != nullptr ? vgaprn_painter(c) : vgaprn_paint_plain(c); }
+}  // namespace
+
+int16_t vgaprn_putc(int16_t c) { return paint(c); }
 
 int16_t vgaprn_puts(const char* text) {
     if (text == nullptr) return last_char;
     for (const char* p = text; *p != '\0'; ++p) {
         const int16_t b = static_cast<int16_t>(static_cast<signed char>(*p));
         if (vgaprn_escapes == 0 || last_char < 8) {
-            vgaprn_painter(b);
+            paint(b);
         } else if (b == 8) {
             if (vgaprn_x != 0) {
                 const uint16_t step = uint16_t(vgaprn_cell_width * vgaprn_xscale);
                 vgaprn_x = uint16_t(vgaprn_x - step);
-                vgaprn_painter(32);
+                paint(32);
                 vgaprn_x = uint16_t(vgaprn_x - step);
             }
         } else if (b == 10 || b == 13) {
             vgaprn_x = 0;
             vgaprn_y = uint16_t(vgaprn_y + vgaprn_cell_height * vgaprn_yscale);
         } else {
-            vgaprn_painter(b);
+            paint(b);
         }
         last_char = b;
     }

@@ -172,3 +172,14 @@ TEST(Options, TheProcessEnvironmentBecomesTheDosEnvironment) {
 }
 
 }  // namespace
+
+TEST(Options, OperandsGoToAToolThatTakesThem) {
+    const char* argv[] = {"ksnloops", "--headless", "demo.drl", "--audio", "a.wav", "groove", "-x"};
+    host::Options o;
+    std::vector<std::string> operands;
+    EXPECT_EQ(host::parse_options(6, argv, o, nullptr, &operands), 0);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.audio, "a.wav");
+    EXPECT_EQ(operands, (std::vector<std::string>{"demo.drl", "groove"}));
+    EXPECT_EQ(host::parse_options(7, argv, o, nullptr, &operands), 2);  // an unknown option stays an error
+}
