@@ -409,17 +409,20 @@ int16_t vgaprn_blink(int16_t c, int16_t on_ticks, int16_t off_ticks, int16_t (*p
     if (c == 0) each_cell_pixel([](uint8_t& t, uint8_t& s) { s = t; });
     const int16_t fg = vgaprn_fg, bg = vgaprn_bg;
     bool inverted = false;
+    // The two phases: the remembered colours, or foreground and background
+    // (and colour-map entries 0 and 1) exchanged.
+    auto set_phase = [&](bool invert) {
+        inverted = invert;
+        vgaprn_fg = invert ? bg : fg;
+        vgaprn_bg = invert ? fg : bg;
+        vgaprn_colormap[0] = map[invert ? 1 : 0];
+        vgaprn_colormap[1] = map[invert ? 0 : 1];
+    };
     int countdown = 0;
     int16_t r;
     for (;;) {
         r = poll();
-        if (r != 0) {
-            vgaprn_fg = fg;
-            vgaprn_bg = bg;
-            vgaprn_colormap[0] = map[0];
-            vgaprn_colormap[1] = map[1];
-            inverted = false;
-        }
+        if (r != 0) set_phase(false);
         vgaprn_x = x;
         vgaprn_y = y;
         if (c != 0) {
@@ -433,21 +436,8 @@ int16_t vgaprn_blink(int16_t c, int16_t on_ticks, int16_t off_ticks, int16_t (*p
         if (r != 0) break;
         tick_next();
         if (--countdown > 0) continue;
-        if (!inverted) {
-            inverted = true;
-            vgaprn_bg = fg;
-            vgaprn_fg = bg;
-            vgaprn_colormap[0] = map[1];
-            vgaprn_colormap[1] = map[0];
-            countdown = on_ticks;
-        } else {
-            inverted = false;
-            vgaprn_fg = fg;
-            vgaprn_bg = bg;
-            vgaprn_colormap[0] = map[0];
-            vgaprn_colormap[1] = map[1];
-            countdown = off_ticks;
-        }
+        set_phase(!inverted);
+        countdown = inverted ? on_ticks : off_ticks;
     }
     vgaprn_x = x;
     vgaprn_y = y;
