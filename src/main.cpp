@@ -32,10 +32,18 @@ void close_program() { svcs_abort(20); }
 
 void on_sigint(int) { pc::ctrl_c(); }
 
+// Exit status of a run whose captures could not all be written.
+constexpr int kCaptureFailed = 4;
+
 // Runs after the program's own exit handlers, which were registered later.
+// A capture that could not be written makes the run fail, whatever status
+// the program ended with.
 void finish_host() {
     std::fflush(stdout);
-    if (headless_host) headless_host->finish();
+    if (headless_host && !headless_host->finish()) {
+        std::fflush(nullptr);
+        std::_Exit(kCaptureFailed);
+    }
 #ifdef KESTRION_HAVE_SDL
     if (sdl_host) sdl_host->finish();
 #endif

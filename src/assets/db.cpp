@@ -191,8 +191,8 @@ int db_load(db_record* db, const char* base, uint32_t flags) {
     char dbo_name[140], dbk_name[140];
     std::snprintf(dbo_name, sizeof dbo_name, "%s.dbo", stem);
     std::snprintf(dbk_name, sizeof dbk_name, "%s.dbk", stem);
-    std::FILE* dbo = std::fopen(dbo_name, "rb");
-    std::FILE* dbk = std::fopen(dbk_name, "rb");
+    std::FILE* dbo = dos_fopen(dbo_name, "rb");
+    std::FILE* dbk = dos_fopen(dbk_name, "rb");
     if (!dbo || !dbk) {
         char clue[320];
         std::snprintf(clue, sizeof clue, "db_load: missing file(s): '%s' or '%s'", dbo_name, dbk_name);

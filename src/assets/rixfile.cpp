@@ -88,7 +88,7 @@ void copy_block(int x, int y, int w, int h, uint8_t* dest) {
 }  // namespace
 
 int rixfile_open(const char* name) {
-    file = std::fopen(name, "rb");
+    file = dos_fopen(name, "rb");
     if (!file) fail(name, 30);
     uint8_t header[10] = {};
     size_t got = std::fread(header, 1, sizeof header, file);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/savefile.h"
+#include "pc/dos.h"
 #include "svcs/kbd.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -17,6 +18,8 @@ namespace {
 
 char file_name[100] = "config.ini";
 bool exit_writer_registered = false;
+// The file was there but could not be read: it is never replaced.
+bool keep_file = false;
 
 void set_header(CfgBlockHeader& h, const char* tag, uint16_t size) {
     std::memcpy(h.tag, tag, 4);
@@ -56,17 +59,21 @@ void cfg_defaults() {
 }
 
 void cfg_read() {
-    FILE* f = std::fopen(file_name, "rb");
+    FILE* f = file_open_saved(file_name, keep_file);
     if (!f) return;
-    std::memset(&cfg_settings, 0, sizeof cfg_settings);
     // A short file leaves the rest of the record zero; a long one is read
-    // only as far as the record goes.
-    size_t got = std::fread(&cfg_settings, 1, CFG_SIZE, f);
+    // only as far as the record goes.  A read that fails keeps the settings
+    // in memory as they were.
+    CfgSettings read{};
+    size_t got = std::fread(&read, 1, CFG_SIZE, f);
     (void)got;
+    keep_file = file_read_failed(f, file_name);
+    std::fclose(f);
+    if (keep_file) return;
+    cfg_settings = read;
     if (std::memcmp(cfg_settings.head.tag, "KCFG", 4) != 0 || cfg_settings.head.size != CFG_SIZE) {
         cfg_defaults();
     }
-    std::fclose(f);
 }
 
 void cfg_write() {
@@ -74,8 +81,9 @@ void cfg_write() {
     cfg_stamp();
     kbd_poll(0);
     // Written beside the old file and renamed over it, so an interrupted
-    // exit never leaves a truncated settings file.
-    file_replace(file_name, &cfg_settings, CFG_SIZE);
+    // exit never leaves a truncated settings file; a file that could not be
+    // read stays as it is.
+    if (!keep_file) file_replace(file_name, &cfg_settings, CFG_SIZE);
     kbd_poll(0);
 }
 

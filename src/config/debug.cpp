@@ -575,7 +575,7 @@ int16_t dbg_pause() {
 
 void dbg_showfile(const char* name) {
     ensure();
-    FILE* f = name ? std::fopen(name, "rb") : nullptr;
+    FILE* f = name ? dos_fopen(name, "rb") : nullptr;
     if (!f) {
         dbg_printf("can't show file '%s'\n", name ? name : "");
         return;

@@ -47,7 +47,7 @@ static void set_video_mode(uint16_t mode) {
 }
 
 void splash_open() {
-    std::FILE* f = std::fopen(kLogoFile, "rb");
+    std::FILE* f = dos_fopen(kLogoFile, "rb");
     if (f == nullptr) {
         clrscr();
         dos_printf("\n\nProblem!  Unable to access file '%s'.\n\n", kLogoFile);

@@ -9,10 +9,12 @@
 namespace host {
 
 // Headless: unsigned 8-bit mono samples at the card's rate, appended to a WAV
-// file whose header is completed on close.
+// file whose header is completed on close.  Open and close are false when
+// the capture could not be written; audio_file_error says why.
 bool audio_file_open(const std::string& path);
 void audio_file_write(const uint8_t* samples, size_t count, unsigned rate_hz);
-void audio_file_close();
+bool audio_file_close();
+const std::string& audio_file_error();
 
 // SDL: opens the default audio device (false when there is none: the card is
 // then silent), queues blocks for the device's callback, closes it.

@@ -3,6 +3,11 @@
 // date and time, version, exit) and the C runtime's console face on top of
 // them (getch, kbhit, dos_printf, textattr, clrscr).
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -255,4 +260,32 @@ void textattr(uint8_t attribute) { g_attribute = attribute; }
 void clrscr() {
     pc_call(kServiceCost);
     if (video_mode() == 0x03) vga::clear_text(g_attribute);
+}
+
+std::FILE* dos_fopen(const char* name, const char* mode) {
+    if (!name || !mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
+    if (!reading) return std::fopen(name, mode);
+    // Opened without waiting, so that a pipe with no writer cannot hold the
+    // program, then checked to be a regular file before anything is read.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 using isr = void (*)();
 
@@ -80,6 +81,12 @@ long dos_time();
 // without spinning the host's processor.
 void spin_loop(uint32_t iterations);
 
+// Opens a file for the program as DOS opens one (int 21h AH = 3Dh): only a
+// regular file opens.  A folder, a device or a pipe under the name is
+// "access denied": null with errno EACCES, at once, never a wait for a
+// writer.  A name that does not exist is null with errno ENOENT.
+std::FILE* dos_fopen(const char* name, const char* mode);
+
 // DOS's standard printer stream (PRN), as the program writes to it.  Bytes go
 // out unchanged, as on a stream opened in binary mode.  Each call is a PC
 // call through the BIOS printer service of LPT1.
@@ -112,3 +119,9 @@ int prn_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // declared block reads FFh, as an empty bus does.
 uint32_t dma_buffer(void* block, uint32_t bytes);
 void dma_buffer_release(void* block);
+
+// Files by their DOS names: "\" or "/" between the parts, an optional drive
+// "C:" (the machine's one drive, the program's directory), any case.  Only
+// regular files open.  The same modes as the C library's fopen.
+std::FILE* dos_fopen(const char* name, const char* mode);
+int dos_remove(const char* name);

@@ -30,6 +30,9 @@ const char* hisc_filename = nullptr;
 
 namespace {
 
+// The score file was there but could not be read: it is never replaced.
+bool keep_file = false;
+
 // The scrambling key of the score file.  These eight values are part of the
 // file format: every score file ever written depends on them, so they must
 // never change.
@@ -94,6 +97,45 @@ void sort_table() {
     }
 }
 
+// The file as it is read and as it is saved.
+uint8_t file_image[HISC_FILE_SIZE];
+
+// Fills the table from the `size` bytes of a score file in `file_image`:
+// the scrambled layout after its signature, or the older plain layouts.
+void parse_file(size_t size) {
+    size_t at = 0;
+    // As a read of the file: a read cut short by the end takes what is left.
+    auto take = [&](void* out, size_t n) {
+        if (size - at < n) {
+            at = size;
+            return false;
+        }
+        std::memcpy(out, file_image + at, n);
+        at += n;
+        return true;
+    };
+    bool scrambled = false;
+    if (size >= 8 && std::memcmp(file_image, SIG_PLAIN, 8) == 0) {
+        at = 8;
+    } else if (size >= 8 && std::memcmp(file_image, SIG_SCRAMBLED, 8) == 0) {
+        at = 8;
+        scrambled = true;
+    }
+    std::memset(hisc_table, 0, TABLE_BYTES);
+    const size_t record = scrambled ? sizeof(HiscRecord) : HISC_OLD_RECORD;
+    int filled = 0;
+    // A record cut short by the end of the file does not count.
+    while (filled < HISC_COUNT && take(&hisc_table[filled], record)) {
+        if (scrambled) hisc_scramble(&hisc_table[filled]);
+        ++filled;
+    }
+    if (filled < HISC_COUNT) std::memset(&hisc_table[filled], 0, sizeof(HiscRecord));
+    uint32_t a = 0, b = 0;
+    if (!take(&a, 4) || !take(&b, 4) || a != b) a = 0;
+    hisc_games_played = a;
+    for (int i = filled; i < HISC_COUNT; ++i) blank_record(hisc_table[i]);
+}
+
 }  // namespace
 
 void hisc_scramble(HiscRecord* record) {
@@ -117,39 +159,24 @@ uint32_t hisc_average() {
 uint32_t hisc_load() {
     if (!hisc_table) return 0;  // nothing to load into before hisc_init
     kbd_poll(12);
-    FILE* f = std::fopen(file_name(), "rb");
-    if (!f) {
+    FILE* f = file_open_saved(file_name(), keep_file);
+    if (!f && keep_file) {
+        // The table in memory stays (the defaults before the first load).
+        if (!hisc_ready) build_default_table();
+    } else if (!f) {
         build_default_table();
         hisc_save();
     } else {
-        char sig[8];
-        bool scrambled = false;
-        size_t got = std::fread(sig, 1, sizeof sig, f);
-        if (got == sizeof sig && std::memcmp(sig, SIG_PLAIN, 8) == 0) {
-            scrambled = false;
-        } else if (got == sizeof sig && std::memcmp(sig, SIG_SCRAMBLED, 8) == 0) {
-            scrambled = true;
-        } else {
-            std::rewind(f);
-        }
-        std::memset(hisc_table, 0, TABLE_BYTES);
-        const size_t size = scrambled ? sizeof(HiscRecord) : HISC_OLD_RECORD;
-        int filled = 0;
-        while (filled < HISC_COUNT) {
-            HiscRecord& r = hisc_table[filled];
-            if (std::fread(&r, 1, size, f) != size) {
-                // A record cut short by the end of the file does not count.
-                std::memset(&r, 0, sizeof r);
-                break;
-            }
-            if (scrambled) hisc_scramble(&r);
-            ++filled;
-        }
-        uint32_t a = 0, b = 0;
-        if (std::fread(&a, 1, 4, f) != 4 || std::fread(&b, 1, 4, f) != 4 || a != b) a = 0;
-        hisc_games_played = a;
+        // The file is read whole before the table is touched, so that a read
+        // error leaves the table in memory as it was.
+        const size_t got = std::fread(file_image, 1, sizeof file_image, f);
+        keep_file = file_read_failed(f, file_name());
         std::fclose(f);
-        for (int i = filled; i < HISC_COUNT; ++i) blank_record(hisc_table[i]);
+        if (keep_file) {
+            if (!hisc_ready) build_default_table();
+        } else {
+            parse_file(got);
+        }
     }
     kbd_poll(12);
     for (int i = 0; i < HISC_COUNT; ++i) {
@@ -168,14 +195,14 @@ uint32_t hisc_save() {
     kbd_poll(12);
     // The whole file is put together first and then replaces the old one in
     // a single step, so an interrupted save never loses the table on disk.
-    static uint8_t image[HISC_FILE_SIZE];
+    uint8_t* image = file_image;
     std::memcpy(image, SIG_SCRAMBLED, 8);
     HiscRecord* out = reinterpret_cast<HiscRecord*>(image + 8);
     std::memcpy(out, hisc_table, TABLE_BYTES);
     for (int i = 0; i < HISC_COUNT; ++i) hisc_scramble(&out[i]);
     std::memcpy(image + 8 + TABLE_BYTES, &hisc_games_played, 4);
     std::memcpy(image + 12 + TABLE_BYTES, &hisc_games_played, 4);
-    file_replace(file_name(), image, sizeof image);
+    if (!keep_file) file_replace(file_name(), image, HISC_FILE_SIZE);
     kbd_poll(12);
     return hisc_average();
 }
@@ -217,6 +244,7 @@ void hisc_init() {
 }
 
 void hisc_reset_state() {
+    keep_file = false;
     farfree(hisc_table);
     hisc_table = nullptr;
     hisc_ready = false;

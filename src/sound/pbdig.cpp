@@ -37,7 +37,7 @@ void add_at(uint32_t p, const int8_t* s, uint32_t n) {
 }
 
 std::FILE* open_raw(const char* name, long* size) {
-    std::FILE* f = std::fopen(name, "rb");
+    std::FILE* f = dos_fopen(name, "rb");
     if (!f) return nullptr;
     std::fseek(f, 0, SEEK_END);
     *size = std::ftell(f);

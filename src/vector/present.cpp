@@ -61,7 +61,7 @@ void vec_flush() {
 void vec_colour_map_load() {
     if (vec_colour_map == nullptr) return;
     std::memset(vec_colour_map, 15, VEC_BYTES);
-    std::FILE* f = std::fopen("ksncolor.xxx", "rb");
+    std::FILE* f = dos_fopen("ksncolor.xxx", "rb");
     if (f == nullptr) return;
     size_t got = std::fread(vec_colour_map, VEC_ROW, 480, f);
     (void)got;

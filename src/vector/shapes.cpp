@@ -120,7 +120,7 @@ void life_icon_draw(int16_t x, int16_t y, int set) {
 }
 
 void font_load(VecFont* font, const char* name) {
-    std::FILE* f = std::fopen(name, "rb");
+    std::FILE* f = dos_fopen(name, "rb");
     if (!f) {
         static char clue[96];
         std::snprintf(clue, sizeof clue, "font file '%s' missing", name);

@@ -1,11 +1,50 @@
-// Text output into the 320 x 200 draw target.
+// Text output into the draw target: the glyph painter, strings with control
+// characters and colour escapes, formatted output, cells, shadowed text, the
+// stack of saved text states, the blinking cursor and the one-line editor.
 #pragma once
 
 #include <cstdint>
 
-extern uint16_t vgaprn_x, vgaprn_y;
-extern int16_t vgaprn_fg, vgaprn_bg, vgaprn_shade;
+struct vgaprn_shapefont;
+
+// The draw target: an 8-bit-per-pixel surface that text, pop-ups, shapes and
+// the mouse pointer draw into.  A null pixel pointer means the mode-13h
+// screen at A000h (looked up at every use, since the machine may be started
+// again); width and height are 320 and 200.
+extern uint8_t* vgaprn_target;
+extern uint16_t vgaprn_target_width, vgaprn_target_height;
+// The pixels of the draw target now (null when the screen is not in a mode
+// with a linear window).
+uint8_t* vgaprn_target_pixels();
+
+// The text state.
+extern uint16_t vgaprn_x, vgaprn_y;       // top-left corner of the next glyph
+extern int16_t vgaprn_fg;                 // -1: a random colour for each glyph
+extern int16_t vgaprn_bg, vgaprn_shade;
+extern uint16_t vgaprn_rand_lo, vgaprn_rand_hi;
 extern uint8_t vgaprn_opaque;
+extern uint16_t vgaprn_xscale, vgaprn_yscale;
+extern int16_t vgaprn_escapes;
+extern uint8_t vgaprn_proportional;
+extern int16_t vgaprn_shadow;
+// The 16 colours that shape-font pixels 0..15 are drawn in.
+extern uint8_t vgaprn_colormap[16];
+// The function that draws one character; every text call goes through it.
+extern int16_t (*vgaprn_painter)(int16_t c);
+
+// The current font, as the font calls set it.
+extern int16_t vgaprn_font_kind;  // 0 none yet, 1 text font, 2 shape font
+extern char** vgaprn_textfont;
+extern vgaprn_shapefont* vgaprn_shapefont_current;
+extern int16_t vgaprn_cell_width, vgaprn_cell_height, vgaprn_first, vgaprn_count;
+extern int16_t vgaprn_upper;
+
+// The two painters.
+int16_t vgaprn_paint_plain(int16_t c);
+int16_t vgaprn_paint_shadowed(int16_t c);
+// Colours after a font is selected: background 0, foreground 15, secondary
+// 8, random range 7..8, transparent.
+void vgaprn_reset_colours();
 
 int16_t vgaprn_putc(int16_t c);
 int16_t vgaprn_puts(const char* text);
@@ -19,5 +58,26 @@ void vgaprn_plain();
 void vgaprn_push();
 void vgaprn_pop();
 int16_t vgaprn_blink(int16_t c, int16_t on_ticks, int16_t off_ticks, int16_t (*poll)());
+
+// Flags of vgaprn_getline.
+enum : uint16_t {
+    GETLINE_LETTERS = 0x0001,
+    GETLINE_DIGITS = 0x0002,
+    GETLINE_OTHERS = 0x0004,
+    GETLINE_BLANK = 0x0008,
+    GETLINE_UPPER = 0x0100,
+    GETLINE_LOWER = 0x0200,
+    GETLINE_HIDDEN = 0x0400,
+    GETLINE_FULL_ENDS = 0x0800,
+    GETLINE_AT_END = 0x1000,
+    GETLINE_REPLACE = 0x2000,
+    GETLINE_OVERWRITE = 0x4000,
+};
+// Edits `buffer` (room for length + 2 bytes) as a one-line field at the
+// cursor.  Null functions stand for kbd_hit / kbd_getkey / kbd_hit.
 int16_t vgaprn_getline(char* buffer, int16_t length, uint16_t flags, int16_t (*waiting)(),
                        int16_t (*read)(), int16_t (*poll)());
+
+// Puts the text state back as at the start of a run (fresh machine in the
+// same process: tests).
+void vgaprn_reset_state();

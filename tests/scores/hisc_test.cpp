@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "../common/files_fixture.h"
+#include "../common/other_user.h"
 #include "game/world.h"
 #include "pc/machine.h"
 #include "scores/hisc.h"
@@ -321,6 +322,46 @@ TEST_F(Scores, UnwritableFileSavesNothingAndKeepsTheTable) {
     EXPECT_EQ(listing(), std::vector<std::string>{});
 }
 
+// A score file that is there but cannot be read is never replaced: the
+// table in memory (the defaults at start) is used and saved nowhere, a later
+// load keeps it, and the debug log says why.
+TEST_F(Scores, AFileThatCouldNotBeReadIsNeverReplaced) {
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    const std::vector<uint8_t> players_scores = bytes_of("a player's 100 scores");
+    write_bytes("kestrion.dat", players_scores);
+    ASSERT_EQ(chmod("kestrion.dat", unreadable_mode()), 0);
+    EXPECT_TRUE(as_other_user([] {
+        setenv("_DEBUG", "5", 1);
+        dbg_reset_state();
+        hisc_init();
+        bool ok = hisc_table[0].score == 5000 && hisc_table[99].score == 500;
+        hisc_table[0].score = 77777;
+        hisc_games_played = 3;
+        hisc_save();
+        hisc_load();  // still unreadable: the table in memory stays
+        return ok && hisc_table[0].score == 77777 && hisc_games_played == 3;
+    }));
+    EXPECT_EQ(read_bytes("kestrion.dat"), players_scores);
+    const std::vector<uint8_t> log = read_bytes("debug.out");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("kestrion.dat: cannot be read"), std::string::npos);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"debug.out", "kestrion.dat"}));
+}
+
+TEST_F(Scores, AReadErrorKeepsTheTableInMemory) {
+    // Reading this file fails with an I/O error.
+    ASSERT_EQ(symlink("/proc/self/mem", "broken.dat"), 0);
+    hisc_init();
+    hisc_table[0].score = 4242;
+    hisc_filename = "broken.dat";
+    hisc_load();
+    EXPECT_EQ(hisc_table[0].score, 4242u);
+    hisc_save();
+    struct stat st {};
+    ASSERT_EQ(lstat("broken.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"broken.dat", "kestrion.dat"}));
+}
+
 TEST_F(Scores, NoMemoryForTheTableAborts) {
     pc::Config tiny;
     tiny.heap_bytes = 1000;
@@ -385,6 +426,9 @@ TEST_F(Scores, KillDuringSaveLeavesOldOrNewFile) {
         std::vector<uint8_t> now = read_bytes("kestrion.dat");
         ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     }
+    // Whatever the kills left beside the file, the next save takes away.
+    hisc_save();
+    EXPECT_EQ(listing(), std::vector<std::string>{"kestrion.dat"});
 }
 
 }  // namespace

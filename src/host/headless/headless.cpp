@@ -58,7 +58,7 @@ bool HeadlessHost::open(const Options& options, std::string& error) {
     if (!options.audio.empty()) {
         const std::string path = in_out_dir(options, options.audio);
         if (!audio_file_open(path)) {
-            error = path + ": cannot write the sound capture";
+            error = path + ": cannot write the sound capture: " + audio_file_error();
             return false;
         }
         audio_open_ = true;
@@ -66,11 +66,17 @@ bool HeadlessHost::open(const Options& options, std::string& error) {
     return true;
 }
 
-void HeadlessHost::finish() {
+bool HeadlessHost::finish() {
     if (audio_open_) {
-        audio_file_close();
         audio_open_ = false;
+        if (!audio_file_close()) {
+            const std::string path = in_out_dir(options_, options_.audio);
+            std::fprintf(stderr, "kestrion: %s: cannot write the sound capture: %s\n", path.c_str(),
+                         audio_file_error().c_str());
+            capture_failed_ = true;
+        }
     }
+    return !capture_failed_;
 }
 
 uint64_t HeadlessHost::sync(uint64_t clock) {
@@ -125,7 +131,10 @@ void HeadlessHost::shot(const std::string& name) {
     pc::render(picture);
     const std::string path = in_out_dir(options_, name);
     std::string error;
-    if (!png_write(path, picture, error)) std::fprintf(stderr, "kestrion: %s: %s\n", path.c_str(), error.c_str());
+    if (!png_write(path, picture, error)) {
+        std::fprintf(stderr, "kestrion: %s: %s\n", path.c_str(), error.c_str());
+        capture_failed_ = true;
+    }
 }
 
 void HeadlessHost::close() {

@@ -16,8 +16,10 @@ public:
     // Reads the script, prepares the output folder and the WAV capture.
     // False, with `error` set, when the run cannot start.
     bool open(const Options& options, std::string& error);
-    // Completes the WAV capture.  Runs at process exit.
-    void finish();
+    // Completes the WAV capture.  Runs at process exit.  False when a
+    // capture (a screenshot or the sound) could not be written; the reason
+    // has gone to standard error.
+    bool finish();
 
     uint64_t sync(uint64_t clock) override;
     uint64_t idle_until(uint64_t deadline) override;
@@ -42,6 +44,7 @@ private:
     uint64_t close_time_ = 0;
     bool in_sync_ = false;
     bool audio_open_ = false;
+    bool capture_failed_ = false;
 };
 
 }  // namespace host

@@ -1,7 +1,9 @@
 // The sound capture: a WAV file of unsigned 8-bit mono PCM at the rate of the
 // first block written.  The header is written with empty sizes when the file
 // is opened and completed when it is closed, so the same run always gives the
-// same bytes.
+// same bytes.  Every write is checked: the first failure is kept, and the
+// close reports it.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +20,13 @@ std::FILE* file = nullptr;
 unsigned rate = 0;
 uint64_t data_bytes = 0;
 bool failed = false;
+std::string failure;  // why the capture could not be written
+
+void fail() {
+    if (failed) return;
+    failed = true;
+    failure = std::strerror(errno);
+}
 
 void put32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -45,11 +54,18 @@ void header(uint8_t (&h)[44], unsigned hz, uint32_t data, uint32_t riff) {
 
 bool audio_file_open(const std::string& path) {
     audio_file_close();
+    failed = false;
+    failure.clear();
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f) {
+        failure = std::strerror(errno);
+        return false;
+    }
     uint8_t h[44];
     header(h, kDefaultRate, 0, 36);
-    if (std::fwrite(h, 1, sizeof h, f) != sizeof h) {
+    // Flushed at once, so that a disk that takes nothing shows at the start.
+    if (std::fwrite(h, 1, sizeof h, f) != sizeof h || std::fflush(f) != 0) {
+        failure = std::strerror(errno);
         std::fclose(f);
         return false;
     }
@@ -66,23 +82,27 @@ void audio_file_write(const uint8_t* samples, size_t count, unsigned rate_hz) {
     if (data_bytes + count > kMaxData) count = size_t(kMaxData - data_bytes);
     if (count == 0) return;
     if (std::fwrite(samples, 1, count, file) != count) {
-        failed = true;
+        fail();
         return;
     }
     data_bytes += count;
 }
 
-void audio_file_close() {
-    if (!file) return;
+bool audio_file_close() {
+    if (!file) return !failed;
     const uint32_t data = uint32_t(data_bytes);
     // A chunk of odd length is followed by a pad byte.
     const bool pad = data & 1;
-    if (pad && !failed) std::fputc(0, file);
+    if (pad && !failed && std::fputc(0, file) == EOF) fail();
     uint8_t h[44];
     header(h, rate ? rate : kDefaultRate, data, uint32_t(36 + data + (pad ? 1 : 0)));
-    if (std::fseek(file, 0, SEEK_SET) == 0) std::fwrite(h, 1, sizeof h, file);
-    std::fclose(file);
+    if (std::fflush(file) != 0) fail();
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file) != sizeof h) fail();
+    if (std::fclose(file) != 0) fail();
     file = nullptr;
+    return !failed;
 }
+
+const std::string& audio_file_error() { return failure; }
 
 }  // namespace host

@@ -450,7 +450,7 @@ void SdlHost::finish() {
         m.audio = false;
     }
     if (m.audio_file) {
-        audio_file_close();
+        if (!audio_file_close()) std::fprintf(stderr, "kestrion: cannot write the sound capture: %s\n", audio_file_error().c_str());
         m.audio_file = false;
     }
     if (m.controller) SDL_GameControllerClose(m.controller);
