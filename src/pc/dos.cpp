@@ -17,6 +17,7 @@
 #include "pc/bioskbd.h"
 #include "pc/bus.h"
 #include "pc/costs.h"
+#include "pc/dosname.h"
 #include "pc/ems.h"
 #include "pc/mouse.h"
 #include "pc/vga.h"
@@ -262,11 +263,14 @@ void clrscr() {
     if (video_mode() == 0x03) vga::clear_text(g_attribute);
 }
 
-std::FILE* dos_fopen(const char* name, const char* mode) {
-    if (!name || !mode) {
+std::FILE* dos_fopen(const char* dos_name, const char* mode) {
+    if (!dos_name || !mode) {
         errno = EINVAL;
         return nullptr;
     }
+    std::string mapped;
+    const bool creating = mode[0] == 'w' || mode[0] == 'a';
+    const char* name = pc::dos_host_path(dos_name, creating, mapped) ? mapped.c_str() : dos_name;
     const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
     if (!reading) return std::fopen(name, mode);
     // Opened without waiting, so that a pipe with no writer cannot hold the

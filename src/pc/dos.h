@@ -84,7 +84,10 @@ void spin_loop(uint32_t iterations);
 // Opens a file for the program as DOS opens one (int 21h AH = 3Dh): only a
 // regular file opens.  A folder, a device or a pipe under the name is
 // "access denied": null with errno EACCES, at once, never a wait for a
-// writer.  A name that does not exist is null with errno ENOENT.
+// writer.  A name that does not exist is null with errno ENOENT.  Names are
+// DOS names: "\" or "/" between the parts, an optional drive "C:" (the
+// machine's one drive, the program's directory), any case (see dosname.h);
+// a name the drive does not hold is tried as the host's own path.
 std::FILE* dos_fopen(const char* name, const char* mode);
 
 // DOS's standard printer stream (PRN), as the program writes to it.  Bytes go
@@ -120,8 +123,5 @@ int prn_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 uint32_t dma_buffer(void* block, uint32_t bytes);
 void dma_buffer_release(void* block);
 
-// Files by their DOS names: "\" or "/" between the parts, an optional drive
-// "C:" (the machine's one drive, the program's directory), any case.  Only
-// regular files open.  The same modes as the C library's fopen.
-std::FILE* dos_fopen(const char* name, const char* mode);
+// Deletes a file by its DOS name.
 int dos_remove(const char* name);

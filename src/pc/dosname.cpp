@@ -1,5 +1,5 @@
-// The mapping of DOS file names to host files, and the runtime's fopen and
-// remove on top of it.
+// The mapping of DOS file names to host files, and the runtime's remove on
+// top of it (dos_fopen, in dos.cpp, maps its names here too).
 
 #include "pc/dosname.h"
 
@@ -85,31 +85,11 @@ bool dos_host_path(const char* name, bool create, std::string& out) {
 
 }  // namespace pc
 
-std::FILE* dos_fopen(const char* name, const char* mode) {
-    const bool create = mode != nullptr && (mode[0] == 'w' || mode[0] == 'a');
-    std::string path;
-    if (mode == nullptr || !pc::dos_host_path(name, create, path)) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    // Only regular files: a directory or a device of the host never opens.
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            errno = EACCES;
-            return nullptr;
-        }
-    } else if (!create) {
-        return nullptr;
-    }
-    return std::fopen(path.c_str(), mode);
-}
-
 int dos_remove(const char* name) {
-    std::string path;
-    if (!pc::dos_host_path(name, false, path)) {
-        errno = ENOENT;
+    if (name == nullptr) {
+        errno = EINVAL;
         return -1;
     }
-    return std::remove(path.c_str());
+    std::string path;
+    return std::remove(pc::dos_host_path(name, false, path) ? path.c_str() : name);
 }

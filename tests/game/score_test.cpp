@@ -181,6 +181,49 @@ TEST_F(WaveOne, StatusClearsTheOldScoreByItsWidth) {
     }
 }
 
+// The status display clears rows 4 to 17 around its text at y = 10: every
+// character of the stroke font has to lie within them, or a redraw leaves
+// marks of the old text.
+TEST_F(WaveOne, EveryCharacterOfTheFontLiesInTheClearedRows) {
+    ASSERT_TRUE(font_loaded);
+    for (int code = 33; code < 127; ++code) {
+        std::memset(vec_buffer, 0, VEC_BYTES);
+        vec_glyph(28, 10, static_cast<uint8_t>(code));
+        EXPECT_GT(lit(18, 0, 39, 40), 0) << char(code);
+        EXPECT_EQ(lit(0, 0, 640, 4) + lit(0, 18, 640, 480), 0) << char(code);
+    }
+}
+
+// Redrawing the score over the one before leaves only the new digits: each
+// redraw is compared with the same score drawn on a clear screen.  The
+// scores run through every value of every digit, and every width.
+TEST_F(WaveOne, EveryScoreLeavesOnlyItsOwnDigits) {
+    ASSERT_TRUE(font_loaded);
+    constexpr int kRows = 24;
+    std::vector<uint8_t> seen(80 * kRows);
+    ships = 3;
+    std::memset(vec_buffer, 0, VEC_BYTES);
+    std::string failures;
+    auto draw = [](int32_t s) {
+        score = s;
+        status_redraw = 1;
+        status_draw();
+    };
+    for (int32_t s = 0; s <= 99999 && failures.size() < 200; ++s) {
+        draw(s);
+        std::memcpy(seen.data(), vec_buffer, seen.size());
+        std::memset(vec_buffer, 0, seen.size());
+        draw(s);
+        if (std::memcmp(seen.data(), vec_buffer, seen.size()) != 0) failures += " " + std::to_string(s);
+        // What the screen shows is what the buffer holds.
+        if (s % 9973 == 0) {
+            EXPECT_EQ(screen_lit(0, 0, 160, kRows), lit(0, 0, 160, kRows)) << s;
+        }
+    }
+    EXPECT_EQ(failures, "") << "scores that left marks of the one before";
+    EXPECT_EQ(screen_lit(0, 0, 160, kRows), lit(0, 0, 160, kRows));
+}
+
 TEST_F(WaveOne, StatusShowsTheSpareShips) {
     struct Case {
         int16_t ships;

@@ -129,7 +129,7 @@ TEST_F(QuietWave, GameFontCoversThePrintableCharacters) {
         const int8_t* s = reinterpret_cast<const int8_t*>(f.data + e + 1);
         for (int i = 0; i < 4 * n; i += 2) {
             EXPECT_TRUE(s[i] >= -3 && s[i] <= 3) << char(c);
-            EXPECT_TRUE(s[i + 1] >= -8 && s[i + 1] <= 3) << char(c);
+            EXPECT_TRUE(s[i + 1] >= -6 && s[i + 1] <= 5) << char(c);
         }
     }
     const char* text = "PAUSED - Press any key to Continue";
@@ -138,8 +138,8 @@ TEST_F(QuietWave, GameFontCoversThePrintableCharacters) {
     for (const auto& p : lit_pixels()) {
         EXPECT_GE(p.first, 150 - 5);
         EXPECT_LT(p.first, 150 - 5 + 10 * len);
-        EXPECT_GE(p.second, 240 - 8);
-        EXPECT_LE(p.second, 240 + 3);
+        EXPECT_GE(p.second, 240 - 6);
+        EXPECT_LE(p.second, 240 + 5);
     }
     EXPECT_GT(lit_count(), 200);
     farfree(f.data);

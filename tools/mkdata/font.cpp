@@ -3,7 +3,9 @@
 //
 // Output: one record per character in code order, each the code, the stroke
 // count and four signed bytes a stroke (x1, y1, x2, y2) relative to the
-// character's reference point: the centre of its cell on the baseline.
+// character's reference point: the centre of its cell, two rows above the
+// baseline.  A text drawn at y so covers the pixel rows y - 6 to y + 5, the
+// rows that the status display clears around its text at y = 10 (4 to 17).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,7 +21,7 @@ namespace {
 
 // Grid limits of the source and the position of the reference point in it.
 constexpr int kCols = 7, kRows = 12;
-constexpr int kCentreCol = 3, kBaseRow = 8;
+constexpr int kCentreCol = 3, kReferenceRow = 6;
 
 struct Point {
     int col, row;
@@ -69,9 +71,9 @@ static bool parse_font(const std::string& src, const std::string& text,
             if (poly.size() == 1) poly.push_back(poly[0]);  // a dot
             for (size_t i = 1; i < poly.size(); ++i) {
                 strokes.push_back(int8_t(poly[i - 1].col - kCentreCol));
-                strokes.push_back(int8_t(poly[i - 1].row - kBaseRow));
+                strokes.push_back(int8_t(poly[i - 1].row - kReferenceRow));
                 strokes.push_back(int8_t(poly[i].col - kCentreCol));
-                strokes.push_back(int8_t(poly[i].row - kBaseRow));
+                strokes.push_back(int8_t(poly[i].row - kReferenceRow));
             }
             poly.clear();
         };
