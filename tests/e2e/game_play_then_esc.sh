@@ -1,6 +1,6 @@
 #!/bin/bash
 # The real program, headless: past the logo into play, a screenshot of the
-# game screen, then Esc ends the program normally.
+# game screen, then Esc and y to the exit question end the program normally.
 set -u
 . "$(dirname "$0")/prologue.bash"
 copy_game "$GAME_DIR" "$WORK"
@@ -9,6 +9,8 @@ cat > "$WORK/script.txt" <<'SCRIPT'
 wait 7s
 shot play.png
 key esc
+wait 500ms
+key y
 wait 2s
 SCRIPT
 cd "$WORK"

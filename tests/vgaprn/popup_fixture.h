@@ -52,7 +52,6 @@ public:
         after(30, [] { pc::mouse_press(0); });
     }
     void start_at(uint64_t clock) { at_ = last_ = clock; }
-    bool done() const { return next_ == events_.size(); }
 
 private:
     struct Event {
@@ -74,6 +73,7 @@ class Popups : public Screen {
 protected:
     Feeder feeder;
     void SetUp() override {
+        feeder = Feeder();
         pc::start(config(), &feeder);
         kbd_reset_state();
         tick_reset_state();

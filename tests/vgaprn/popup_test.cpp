@@ -45,8 +45,10 @@ TEST_F(PopupTest, ConfirmExitBoxIsDrawnToItsLayout) {
     // The buttons, centred under the lines, each framed 3 pixels out.
     EXPECT_EQ(glyph_at('Y', 139, 108, 14, 4), "");
     EXPECT_EQ(glyph_at('s', 151, 108, 14, 4), "");
-    EXPECT_EQ(glyph_at('N', 169, 108, 14, 4), "");
-    EXPECT_EQ(glyph_at('o', 175, 108, 14, 4), "");
+    // The pointer stands on "No", its tip at the button's centre.
+    EXPECT_EQ(px(174, 111), 8);
+    EXPECT_EQ(px(175, 112), 15);
+    EXPECT_EQ(px(181, 119), 8);
     for (auto [x, y] : {std::pair{137, 105}, {158, 105}, {136, 106}, {159, 117}, {140, 118}, {167, 105}, {183, 110}})
         EXPECT_EQ(px(x, y), 15) << x << "," << y;
     EXPECT_EQ(px(136, 105), 4) << "a button frame has no corners either";
@@ -73,6 +75,8 @@ TEST_F(PopupTest, ButtonsAreHitInsideTheirFramesAndThePointerStartsOnTheDefault)
         {166, 105, 1}, {183, 118, 1}, {184, 118, -1}, {170, 119, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(popup_hit(p, c.x, c.y), c.hit) << c.x << "," << c.y;
+    EXPECT_EQ(glyph_at('N', 169, 108, 14, 1), "") << "on the fill colour of a new pop-up";
+    EXPECT_EQ(glyph_at('o', 175, 108, 14, 1), "");
     EXPECT_EQ(popup_hit(7, 140, 110), -1);
     // The pointer at the centre of "No": x in the mouse's 0..639.
     mouse_read();
