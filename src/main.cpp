@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
 #endif
     }
 
-    pc::start(host::make_config(options, host::local_now()), machine_host);
+    if (!pc::start(host::make_config(options, host::local_now()), machine_host)) {
+        std::fprintf(stderr, "kestrion: the PC cannot start: %s\n", pc::start_error().c_str());
+        return 1;
+    }
     pc::set_close_handler(close_program);
 
     struct sigaction sa {};

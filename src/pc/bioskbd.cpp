@@ -5,6 +5,7 @@
 #include "pc/bioskbd.h"
 #include "pc/bus.h"
 #include "pc/ctrlbreak.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -342,9 +343,9 @@ void reset(const Config&) {
     set_bios_vector(0x1B, nullptr);
 }
 
-const bool registered = register_device({"bios-keyboard", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kBiosKeyboard = {"bios-keyboard", reset, nullptr, nullptr};
 
 namespace bioskbd {
 

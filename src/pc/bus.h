@@ -1,7 +1,7 @@
 // Inside the PC model: how devices and services plug into the machine.
-// Each device is one file with its own state; it registers itself at static
-// initialisation with a `Device` record and maps the ports and interrupt
-// services it decodes when the machine starts.
+// Each device is one file with its own state and a `Device` record; the
+// machine lists them once (machine.cpp) and resets them in that order when it
+// starts, and each maps the ports and interrupt services it decodes then.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,13 @@ namespace pc {
 using PortRead = uint8_t (*)(uint16_t port);
 using PortWrite = void (*)(uint16_t port, uint8_t value);
 // Decode ports first..last (inclusive).  Unmapped ports read FFh and ignore
-// writes, as an empty bus does.
+// writes, as an empty bus does.  While the machine starts, a port that another
+// device decodes already stays with it, and the start fails (start_error
+// names both).  Once it runs, a mapping replaces what was there (test taps).
 void map_ports(uint16_t first, uint16_t last, PortRead read, PortWrite write);
 
 // A BIOS or DOS service reached through int86/int86x.  `s` is never null
-// (int86 passes a zeroed one).
+// (int86 passes a zeroed one).  One device a service, as with ports.
 using Service = void (*)(REGS& r, SREGS& s);
 void map_service(int intno, Service service);
 
@@ -46,9 +48,9 @@ struct Device {
     // Machine time of the device's next own event, or UINT64_MAX (may be null).
     uint64_t (*next_event)();
 };
-// Register at static initialisation:
-//   static const bool registered = pc::register_device({"vga", reset, advance, next});
-bool register_device(const Device& device);
+// Starts the machine with its own devices and then `extra` ones (tests of
+// the bus build machines with a device of their own).
+bool start_with(const Config& config, Host* host, const Device* const* extra, size_t extra_count);
 
 // --- the machine core, for devices and services ------------------------------
 // The entry of every PC call: spends `cost` (in 1/64 PIT clocks, see costs.h),

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "pc/bus.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -47,9 +48,9 @@ void reset(const Config&) {
     set_bios_vector(0x23, dos_ctrl_c);
 }
 
-const bool registered = register_device({"ctrl-break", reset, advance, nullptr});
-
 }  // namespace
+
+const Device kCtrlBreak = {"ctrl-break", reset, advance, nullptr};
 
 // From a signal handler only the flag is touched: the machine settles at
 // least every few dozen microseconds of machine time and sees it then.

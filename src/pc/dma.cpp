@@ -7,6 +7,7 @@
 #include "pc/dma.h"
 
 #include "pc/bus.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -156,9 +157,9 @@ void reset(const Config&) {
     next_place = kFirstPlace;
 }
 
-const bool registered = register_device({"dma", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kDma = {"dma", reset, nullptr, nullptr};
 
 bool dma_read_byte(int channel, uint8_t& value) {
     if (channel < 0 || channel > 3) return false;

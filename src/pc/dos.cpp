@@ -21,6 +21,7 @@
 #include "pc/ems.h"
 #include "pc/mouse.h"
 #include "pc/vga.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -191,9 +192,9 @@ void reset(const Config&) {
     map_service(0x21, int21);
 }
 
-const bool registered = register_device({"dos", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kDos = {"dos", reset, nullptr, nullptr};
 
 void set_stdout_sink(void (*sink)(const char* data, size_t len)) {
     g_sink = sink ? sink : default_sink;
@@ -268,9 +269,17 @@ std::FILE* dos_fopen(const char* dos_name, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
+    // A name the drive does not hold may still be a whole path of the host
+    // (the tests' own files); any other is not there.
     std::string mapped;
     const bool creating = mode[0] == 'w' || mode[0] == 'a';
-    const char* name = pc::dos_host_path(dos_name, creating, mapped) ? mapped.c_str() : dos_name;
+    const char* name = dos_name;
+    if (pc::dos_host_path(dos_name, creating, mapped)) {
+        name = mapped.c_str();
+    } else if (dos_name[0] != '/') {
+        errno = ENOENT;
+        return nullptr;
+    }
     const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
     if (!reading) return std::fopen(name, mode);
     // Opened without waiting, so that a pipe with no writer cannot hold the

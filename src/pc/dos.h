@@ -87,7 +87,8 @@ void spin_loop(uint32_t iterations);
 // writer.  A name that does not exist is null with errno ENOENT.  Names are
 // DOS names: "\" or "/" between the parts, an optional drive "C:" (the
 // machine's one drive, the program's directory), any case (see dosname.h);
-// a name the drive does not hold is tried as the host's own path.
+// a name that starts with "/" and that the drive does not hold is tried as
+// a whole path of the host.
 std::FILE* dos_fopen(const char* name, const char* mode);
 
 // DOS's standard printer stream (PRN), as the program writes to it.  Bytes go

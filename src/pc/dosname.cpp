@@ -91,5 +91,8 @@ int dos_remove(const char* name) {
         return -1;
     }
     std::string path;
-    return std::remove(pc::dos_host_path(name, false, path) ? path.c_str() : name);
+    if (pc::dos_host_path(name, false, path)) return std::remove(path.c_str());
+    if (name[0] == '/') return std::remove(name);
+    errno = ENOENT;
+    return -1;
 }

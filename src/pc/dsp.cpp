@@ -16,6 +16,7 @@
 #include "pc/bus.h"
 #include "pc/dma.h"
 #include "pc/speaker.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -264,9 +265,9 @@ void reset(const Config& config) {
     map_ports(b + 0x0E, b + 0x0E, port_read, port_write);
 }
 
-const bool registered = register_device({"dsp", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kDsp = {"dsp", reset, nullptr, nullptr};
 
 CardSettings parse_blaster(const char* text) {
     CardSettings c;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc/bus.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -177,7 +178,7 @@ uint16_t active_handles() {
     return n;
 }
 
-void service(REGS& r, SREGS& s) {
+void int67(REGS& r, SREGS& s) {
     const uint8_t fn = r.h.ah;
     const uint16_t h = r.x.dx;
     uint8_t st = 0;
@@ -339,13 +340,13 @@ void reset(const Config& config) {
     emm.total_pages = emm.free_pages = pages;
     emm.handles[0].open = true;
     // The service also puts the manager's entry into the vector table.
-    map_service(0x67, service);
+    map_service(0x67, int67);
     manager_entry = getvect(0x67);
 }
 
-const bool registered = register_device({"ems", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kEms = {"ems", reset, nullptr, nullptr};
 
 uint8_t* ems_frame() { return emm.present ? frame : nullptr; }
 

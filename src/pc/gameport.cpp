@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "pc/bus.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -48,9 +49,9 @@ void reset(const Config&) {
     bda()[0x11] |= 0x10;  // equipment word: game port present
 }
 
-const bool registered = register_device({"gameport", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kGamePort = {"gameport", reset, nullptr, nullptr};
 
 void joy_input(double x, double y, unsigned buttons) {
     g_x = x;

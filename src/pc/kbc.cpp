@@ -9,6 +9,7 @@
 #include "pc/bus.h"
 #include "pc/kbc.h"
 #include "pc/pit.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -79,9 +80,9 @@ void reset(const Config&) {
 
 void advance(uint64_t) { present(); }
 
-const bool registered = register_device({"kbc", reset, advance, nullptr});
-
 }  // namespace
+
+const Device kKeyboardController = {"kbc", reset, advance, nullptr};
 
 uint8_t port61() { return g_port61; }
 

@@ -1,24 +1,29 @@
 // The machine core: start-up, the clock, the entry of every PC call, the
-// interrupt vector table, the two interrupt controllers, the port bus, the
-// BIOS data area and the dispatch of int86 to the services.
+// interrupt vector table, the port bus, the BIOS data area and the dispatch
+// of int86 to the services.
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pc/bus.h"
 #include "pc/ems.h"
 #include "pc/costs.h"
+#include "pc/devices.h"
 #include "pc/mouse.h"
+#include "pc/pic.h"
 #include "pc/vga.h"
 
 namespace pc {
 namespace {
 
 // ---- devices --------------------------------------------------------------
-std::vector<Device>& devices() {
-    static std::vector<Device> list;
-    return list;
-}
+// The machine's devices and services, in the order start() resets them.
+const Device* const kDevices[] = {
+    &kPic, &kPit, &kDma, &kKeyboardController, &kBiosTime, &kMemory, &kVga, &kBiosKeyboard,
+    &kCtrlBreak, &kDos, &kEms, &kMouseDriver, &kGamePort, &kPrinter, &kUart, &kDsp, &kSoundOut,
+};
 
 // ---- machine state ----------------------------------------------------------
 Config g_config;
@@ -36,6 +41,13 @@ isr g_vectors[256];
 Service g_services[256];
 PortRead g_port_read[65536];
 PortWrite g_port_write[65536];
+// Which device decodes each port and provides each service; the device being
+// reset now (null once the machine runs: a test that maps a port of its own
+// then takes it over); the first clash found while the machine starts.
+const Device* g_port_owner[65536];
+const Device* g_service_owner[256];
+const Device* g_resetting = nullptr;
+std::string g_start_error;
 
 uint8_t g_bda[256];
 
@@ -47,127 +59,6 @@ constexpr uint64_t kTicksPerDay = 0x1800B0;
 // The entry that int86 finds for an interrupt whose service the model
 // provides: a do-nothing handler, so that getvect returns something callable.
 void service_stub() {}
-
-// ---- interrupt controllers ------------------------------------------------
-struct Pic {
-    uint8_t irr = 0, isr = 0, imr = 0xFF;
-    uint8_t base = 0;
-    uint8_t level = 0;     // input lines as they are now (edge detection)
-    bool read_isr = false; // OCW3 selection for reads of the command port
-    int icw_step = 0;      // initialisation words still expected
-    bool icw4 = false;
-};
-Pic g_pic[2];
-
-int pic_highest(uint8_t bits) {
-    for (int i = 0; i < 8; ++i)
-        if (bits & (1u << i)) return i;
-    return -1;
-}
-
-// The line the controllers present now, or -1 (fully nested priority: a
-// level in service blocks itself and every lower level).
-int pic_next_line() {
-    Pic& m = g_pic[0];
-    Pic& s = g_pic[1];
-    if (!(m.irr & ~m.imr) && !(s.irr & ~s.imr)) return -1;  // the usual case
-    for (int i = 0; i < 8; ++i) {
-        uint8_t bit = uint8_t(1u << i);
-        if (m.isr & bit) return -1;
-        if (i == 2) {
-            if (m.imr & bit) continue;
-            for (int j = 0; j < 8; ++j) {
-                uint8_t sb = uint8_t(1u << j);
-                if (s.isr & sb) break;
-                if ((s.irr & ~s.imr) & sb) return 8 + j;
-            }
-            continue;
-        }
-        if ((m.irr & ~m.imr) & bit) return i;
-    }
-    return -1;
-}
-
-void pic_acknowledge(int line) {
-    if (line < 8) {
-        g_pic[0].irr &= uint8_t(~(1u << line));
-        g_pic[0].isr |= uint8_t(1u << line);
-    } else {
-        g_pic[1].irr &= uint8_t(~(1u << (line - 8)));
-        g_pic[1].isr |= uint8_t(1u << (line - 8));
-        g_pic[0].isr |= 0x04;
-    }
-}
-
-void pic_eoi_line(int line) {
-    if (line < 8) {
-        g_pic[0].isr &= uint8_t(~(1u << line));
-    } else {
-        g_pic[1].isr &= uint8_t(~(1u << (line - 8)));
-        if (g_pic[1].isr == 0) g_pic[0].isr &= uint8_t(~0x04);
-    }
-}
-
-int line_vector(int line) { return line < 8 ? g_pic[0].base + line : g_pic[1].base + (line - 8); }
-
-uint8_t pic_read(uint16_t port) {
-    Pic& p = g_pic[(port & 0x80) ? 1 : 0];
-    if (port & 1) return p.imr;
-    return p.read_isr ? p.isr : p.irr;
-}
-
-void pic_write(uint16_t port, uint8_t value) {
-    Pic& p = g_pic[(port & 0x80) ? 1 : 0];
-    if (port & 1) {
-        if (p.icw_step > 0) {
-            // ICW2 (vector base), ICW3 (cascade), ICW4 (mode)
-            if (p.icw_step == 3) p.base = value & 0xF8;
-            --p.icw_step;
-            if (p.icw_step == 1 && !p.icw4) p.icw_step = 0;
-            return;
-        }
-        p.imr = value;
-        g_attention = true;
-        return;
-    }
-    if (value & 0x10) {  // ICW1: start of initialisation
-        p.imr = 0;
-        p.isr = 0;
-        p.irr = 0;
-        p.read_isr = false;
-        p.icw4 = (value & 0x01) != 0;
-        p.icw_step = 3;
-        return;
-    }
-    if (value & 0x08) {  // OCW3
-        if (value & 0x02) p.read_isr = (value & 0x01) != 0;
-        return;
-    }
-    // OCW2: end of interrupt; a device may be waiting for it.
-    g_attention = true;
-    uint8_t cmd = value & 0xE0;
-    if (cmd == 0x20) {  // non-specific
-        int top = pic_highest(p.isr);
-        if (top >= 0) p.isr &= uint8_t(~(1u << top));
-    } else if (cmd == 0x60) {  // specific
-        p.isr &= uint8_t(~(1u << (value & 7)));
-    }
-}
-
-void pic_reset(const Config&) {
-    g_pic[0] = Pic{};
-    g_pic[1] = Pic{};
-    g_pic[0].base = 0x08;
-    g_pic[1].base = 0x70;
-    // As the BIOS leaves them: timer, keyboard and cascade open; the slave's
-    // lines closed until a driver opens the one it uses.
-    g_pic[0].imr = 0xB8;
-    g_pic[1].imr = 0xFF;
-    map_ports(0x20, 0x21, pic_read, pic_write);
-    map_ports(0xA0, 0xA1, pic_read, pic_write);
-}
-
-const bool pic_registered = register_device({"pic", pic_reset, nullptr, nullptr});
 
 // ---- time -------------------------------------------------------------------
 uint64_t g_start_of_day = 0;    // machine clocks from midnight to clock 0
@@ -193,7 +84,7 @@ void deliver() {
         int line = pic_next_line();
         if (line < 0) return;
         pic_acknowledge(line);
-        int intno = line_vector(line);
+        int intno = pic_line_vector(line);
         if (g_vectors[intno]) {
             call_vector(intno);
         } else {
@@ -263,13 +154,27 @@ void run_close_handler() {
 }  // namespace
 
 // ---- devices and the bus ----------------------------------------------------------
-bool register_device(const Device& device) {
-    devices().push_back(device);
-    return true;
+namespace {
+const char* device_name(const Device* d) { return d ? d->name : "the machine"; }
+
+// Notes the first clash of two devices over a port or a service: two devices
+// decoding one address is a machine that cannot be built.
+void clash(const char* what, unsigned number, const Device* holder) {
+    if (!g_start_error.empty()) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %04Xh is held by %s and mapped again by %s", what, number,
+                  device_name(holder), device_name(g_resetting));
+    g_start_error = text;
 }
+}  // namespace
 
 void map_ports(uint16_t first, uint16_t last, PortRead read, PortWrite write) {
     for (uint32_t p = first; p <= last; ++p) {
+        if (g_resetting && g_port_owner[p] && g_port_owner[p] != g_resetting) {
+            clash("port", p, g_port_owner[p]);
+            continue;
+        }
+        g_port_owner[p] = g_resetting;
         g_port_read[p] = read;
         g_port_write[p] = write;
     }
@@ -277,36 +182,16 @@ void map_ports(uint16_t first, uint16_t last, PortRead read, PortWrite write) {
 
 void map_service(int intno, Service service) {
     intno &= 0xFF;
+    if (g_resetting && g_service_owner[intno] && g_service_owner[intno] != g_resetting) {
+        clash("service int", unsigned(intno), g_service_owner[intno]);
+        return;
+    }
+    g_service_owner[intno] = g_resetting;
     g_services[intno] = service;
     g_vectors[intno] = service ? service_stub : nullptr;
 }
 
 void set_bios_vector(int intno, isr handler) { g_vectors[intno & 0xFF] = handler; }
-
-void raise_irq(int line) {
-    if (line == 2) line = 9;  // the cascade input: IRQ 2 of the bus arrives as 9
-    if (line < 0 || line > 15) return;
-    Pic& p = g_pic[line < 8 ? 0 : 1];
-    uint8_t bit = uint8_t(1u << (line & 7));
-    if (!(p.level & bit)) p.irr |= bit;
-    p.level |= bit;
-    g_attention = true;
-}
-
-void lower_irq(int line) {
-    if (line == 2) line = 9;
-    if (line < 0 || line > 15) return;
-    Pic& p = g_pic[line < 8 ? 0 : 1];
-    uint8_t bit = uint8_t(1u << (line & 7));
-    p.level &= uint8_t(~bit);
-    p.irr &= uint8_t(~bit);
-}
-
-bool irq_in_service(int line) {
-    if (line == 2) line = 9;
-    if (line < 0 || line > 15) return false;
-    return (g_pic[line < 8 ? 0 : 1].isr >> (line & 7)) & 1;
-}
 
 void charge(uint64_t clocks) { g_time64 += clocks * kCostUnit; }
 
@@ -415,7 +300,7 @@ void init_bda() {
 }
 }  // namespace
 
-void start(const Config& config, Host* host) {
+bool start_with(const Config& config, Host* host, const Device* const* extra, size_t extra_count) {
     g_config = config;
     g_host = host;
     g_time64 = 0;
@@ -440,18 +325,30 @@ void start(const Config& config, Host* host) {
     std::memset(g_services, 0, sizeof g_services);
     std::memset(g_port_read, 0, sizeof g_port_read);
     std::memset(g_port_write, 0, sizeof g_port_write);
+    std::memset(g_port_owner, 0, sizeof g_port_owner);
+    std::memset(g_service_owner, 0, sizeof g_service_owner);
+    g_start_error.clear();
     std::memset(g_bda, 0, sizeof g_bda);
     init_bda();
     g_advance.clear();
     g_next_event.clear();
-    for (const Device& d : devices()) {
+    auto add = [](const Device& d) {
+        g_resetting = &d;
         if (d.reset) d.reset(g_config);
         if (d.advance) g_advance.push_back(d.advance);
         if (d.next_event) g_next_event.push_back(d.next_event);
-    }
+    };
+    for (const Device* d : kDevices) add(*d);
+    for (size_t i = 0; i < extra_count; ++i) add(*extra[i]);
+    g_resetting = nullptr;
     update_bda_ticks();
     g_started = true;
+    return g_start_error.empty();
 }
+
+bool start(const Config& config, Host* host) { return start_with(config, host, nullptr, 0); }
+
+const std::string& start_error() { return g_start_error; }
 
 const Config& config() { return g_config; }
 
@@ -497,8 +394,9 @@ void int1a(REGS& r, SREGS&) {
 }
 
 void time_reset(const Config&) { map_service(0x1A, int1a); }
-const bool time_registered = register_device({"bios-time", time_reset, nullptr, nullptr});
 }  // namespace
+
+const Device kBiosTime = {"bios-time", time_reset, nullptr, nullptr};
 
 }  // namespace pc
 

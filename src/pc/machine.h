@@ -51,7 +51,10 @@ struct Config {
 
 // Builds a fresh machine (all devices at power-on state, BIOS vectors in the
 // table) and attaches the host.  May be called again to start over (tests).
-void start(const Config& config, Host* host);
+// False when the machine cannot be built (two devices decode one port);
+// start_error says why.
+bool start(const Config& config, Host* host);
+const std::string& start_error();
 const Config& config();
 
 uint64_t clock();  // current machine time

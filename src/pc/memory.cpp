@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "pc/bus.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -35,9 +36,9 @@ void reset(const Config& config) {
     g_budget = config.heap_bytes;
 }
 
-const bool registered = register_device({"memory", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kMemory = {"memory", reset, nullptr, nullptr};
 }  // namespace pc
 
 using namespace pc;

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "pc/bus.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -165,9 +166,9 @@ void reset(const Config& config) {
     reset_driver();
 }
 
-const bool registered = register_device({"mouse", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kMouseDriver = {"mouse", reset, nullptr, nullptr};
 
 void mouse_move(int dx, int dy) {
     if (!g.present || (dx == 0 && dy == 0)) return;

@@ -10,6 +10,7 @@
 #include "pc/bus.h"
 #include "pc/kbc.h"
 #include "pc/speaker.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -142,9 +143,9 @@ void reset(const Config&) {
     map_ports(0x40, 0x43, port_read, port_write);
 }
 
-const bool registered = register_device({"pit", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kPit = {"pit", reset, nullptr, nullptr};
 
 bool pit_out2() {
     const Counter& c = ctr[2];

@@ -11,6 +11,7 @@
 
 #include "pc/bus.h"
 #include "pc/dos.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -84,9 +85,9 @@ void reset(const Config& config) {
     bda()[0x09] = uint8_t(kLptBase >> 8);
 }
 
-const bool registered = register_device({"printer", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kPrinter = {"printer", reset, nullptr, nullptr};
 
 bool printer_write(uint8_t byte) {
     if (!g_file && !g_path.empty()) g_file = std::fopen(g_path.c_str(), "ab");

@@ -9,6 +9,7 @@
 #include "pc/dsp.h"
 #include "pc/kbc.h"
 #include "pc/speaker.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -44,9 +45,9 @@ void reset(const Config&) {
     out.start = clock() * kSubClocks;
 }
 
-const bool registered = register_device({"sound", reset, advance, next_event});
-
 }  // namespace
+
+const Device kSoundOut = {"sound", reset, advance, next_event};
 
 void sound_catch_up(uint64_t now) {
     if (out.busy) return;  // a device called back while the stream runs

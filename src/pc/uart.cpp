@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "pc/bus.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -123,9 +124,9 @@ void reset(const Config& config) {
     }
 }
 
-const bool registered = register_device({"uart", reset, nullptr, nullptr});
-
 }  // namespace
+
+const Device kUart = {"uart", reset, nullptr, nullptr};
 
 uint16_t uart_divisor(int n) {
     if (n < 0 || n > 3) return 0;

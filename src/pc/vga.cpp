@@ -10,6 +10,7 @@
 
 #include "pc/bus.h"
 #include "pc/vga.h"
+#include "pc/devices.h"
 
 namespace pc {
 namespace {
@@ -392,14 +393,14 @@ void vga_reset(const Config&) {
     set_mode(0x03);
 }
 
-const bool registered = register_device({"vga", vga_reset, nullptr, nullptr});
-
 uint32_t to_rgb(const uint8_t c[3]) {
     auto e = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
     return (e(c[0]) << 16) | (e(c[1]) << 8) | e(c[2]);
 }
 
 }  // namespace
+
+const Device kVga = {"vga", vga_reset, nullptr, nullptr};
 
 // ---- memory -------------------------------------------------------------------------------
 namespace vga {

@@ -1,7 +1,6 @@
-// What the driver and the mixer need from the drum-loop music.
+// What the driver and the mixer need from the drum-loop music: the tables
+// made at the sound start-up and the sequencer the pump runs.
 #pragma once
 
-void rl_init();
-void sequencer_stop();
-void sequencer_play();
-void sequencer_step();
+#include "sound/rloop.h"
+#include "sound/sequencer.h"

@@ -342,6 +342,7 @@ void pbdig_isr() {
 
 void pbdig_reset_state() {
     pbdig = PbdigState{};
+    rl_reset_state();
     for (auto& v : pbdig_voices) {
         if (v.in_use) pbdig_voice_end(&v);
         v = pbdig_voice{};

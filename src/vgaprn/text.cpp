@@ -15,10 +15,6 @@
 #include "svcs/tick.h"
 #include "vgaprn/font.h"
 
-uint8_t* vgaprn_target = nullptr;
-uint16_t vgaprn_target_width = 320;
-uint16_t vgaprn_target_height = 200;
-
 uint16_t vgaprn_x = 0, vgaprn_y = 0;
 int16_t vgaprn_fg = 15;
 int16_t vgaprn_bg = 0;
@@ -64,8 +60,6 @@ inline uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 }  // namespace
 
-uint8_t* vgaprn_target_pixels() { return vgaprn_target != nullptr ? vgaprn_target : video_memory(0xA000); }
-
 void vgaprn_reset_colours() {
     vgaprn_bg = 0;
     vgaprn_fg = 15;
@@ -76,9 +70,7 @@ void vgaprn_reset_colours() {
 }
 
 void vgaprn_reset_state() {
-    vgaprn_target = nullptr;
-    vgaprn_target_width = 320;
-    vgaprn_target_height = 200;
+    vgaprn_target_reset();
     vgaprn_x = vgaprn_y = 0;
     vgaprn_reset_colours();
     vgaprn_xscale = vgaprn_yscale = 0;

@@ -5,17 +5,9 @@
 
 #include <cstdint>
 
-struct vgaprn_shapefont;
+#include "svcs/target.h"
 
-// The draw target: an 8-bit-per-pixel surface that text, pop-ups, shapes and
-// the mouse pointer draw into.  A null pixel pointer means the mode-13h
-// screen at A000h (looked up at every use, since the machine may be started
-// again); width and height are 320 and 200.
-extern uint8_t* vgaprn_target;
-extern uint16_t vgaprn_target_width, vgaprn_target_height;
-// The pixels of the draw target now (null when the screen is not in a mode
-// with a linear window).
-uint8_t* vgaprn_target_pixels();
+struct vgaprn_shapefont;
 
 // The text state.
 extern uint16_t vgaprn_x, vgaprn_y;       // top-left corner of the next glyph

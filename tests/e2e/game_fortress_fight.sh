@@ -11,8 +11,10 @@ set -euo pipefail
 copy_game "$GAME_DIR" "$WORK/game"
 
 {
-    echo "# past the logo (at most 100 ticks) into play"
-    echo "wait 7s"
+    echo "# past the logo (at most 100 ticks), Enter on the title screen, into play"
+    echo "wait 6500ms"
+    echo "key enter"
+    echo "wait 500ms"
     echo "shot rest.png"
     echo "key ctrl"
     echo "wait 330ms"

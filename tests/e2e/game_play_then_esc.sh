@@ -5,8 +5,10 @@ set -u
 . "$(dirname "$0")/prologue.bash"
 copy_game "$GAME_DIR" "$WORK"
 cat > "$WORK/script.txt" <<'SCRIPT'
-# the logo takes at most 100 ticks
-wait 7s
+# the logo takes at most 100 ticks; Enter on the title screen starts a game
+wait 6500ms
+key enter
+wait 500ms
 shot play.png
 key esc
 wait 500ms

@@ -11,7 +11,9 @@ set -euo pipefail
 copy_game "$GAME_DIR" "$WORK/game"
 
 {
-    echo "wait 7s"
+    echo "wait 6500ms"
+    echo "key enter"
+    echo "wait 500ms"
     for i in 1 2 3; do
         echo "key ctrl"
         echo "wait 1500ms"

@@ -7,8 +7,11 @@ set -u
 . "$(dirname "$0")/prologue.bash"
 copy_game "$GAME_DIR" "$WORK"
 cat > "$WORK/script.txt" <<'SCRIPT'
-# the logo takes at most 100 ticks; then a game, ended at once
-wait 7s
+# the logo takes at most 100 ticks; Enter on the title screen starts a game,
+# which F10 ends at once
+wait 6500ms
+key enter
+wait 500ms
 key f10
 wait 1s
 shot over.png

@@ -82,6 +82,26 @@ TEST_F(DriverTest, StartProgramsTheCardAndInterruptsArrive) {
     EXPECT_GT(captured().size(), 5000u);
 }
 
+TEST_F(DriverTest, CardPlaysOnEveryInterruptLine) {
+    // IRQ 2 arrives on the slave's line 9 and reaches vector 0Ah through the
+    // BIOS, as on a PC; IRQ 10 is on the slave itself.
+    const struct {
+        const char* blaster;
+        int vector;
+    } cases[] = {{"A220 I5 D1 T4", 0x0D}, {"A220 I2 D1 T4", 0x0A}, {"A240 I10 D3 T4", 0x72}};
+    for (const auto& c : cases) {
+        setenv("BLASTER", c.blaster, 1);
+        boot();
+        sound_startup(22050);
+        ASSERT_TRUE(pbdig.present) << c.blaster;
+        EXPECT_EQ(getvect(c.vector), pbdig_isr) << c.blaster;
+        tick_wait(5);
+        EXPECT_GE(pbdig.irq_count, 9u) << c.blaster;
+        EXPECT_EQ(pc::sound_underruns(), 0u) << c.blaster;
+        pbdig_reset_state();
+    }
+}
+
 TEST_F(DriverTest, ChannelOutsideTheFirstControllerLeavesTheCardAbsent) {
     setenv("BLASTER", "A220 I5 T4", 1);  // no D: channel 7
     boot();

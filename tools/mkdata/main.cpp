@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "mkdata.h"
+#include "pc/machine.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -13,10 +14,15 @@ int main(int argc, char** argv) {
     const std::string data = argv[1], out = argv[2];
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
+    // The picture coder takes its buffers from the PC model's heap.
+    pc::start(pc::Config{}, nullptr);
     bool ok = true;
     ok = mkdata::build_font(data, out) && ok;
     ok = mkdata::build_colormap(data, out) && ok;
     ok = mkdata::build_sfx(data, out) && ok;
+    ok = mkdata::build_drums(data, out) && ok;
     ok = mkdata::build_logo(data, out) && ok;
+    ok = mkdata::build_title(data, out) && ok;
+    ok = mkdata::build_readme(data, out) && ok;
     return ok ? 0 : 1;
 }

@@ -17,6 +17,23 @@ bool read_text(const std::string& path, std::string& out);
 bool build_font(const std::string& data_dir, const std::string& out_dir);      // ksnf4.f
 bool build_colormap(const std::string& data_dir, const std::string& out_dir);  // ksncolor.xxx
 bool build_sfx(const std::string& data_dir, const std::string& out_dir);       // ksnsfx.dbo/.dbk
+bool build_drums(const std::string& data_dir, const std::string& out_dir);     // drum kit, demo.drl
 bool build_logo(const std::string& data_dir, const std::string& out_dir);      // lumo.lcr
+bool build_title(const std::string& data_dir, const std::string& out_dir);     // ksnttl.lcr
+bool build_readme(const std::string& data_dir, const std::string& out_dir);    // readme.ksn
+
+// The title picture's pieces: the drawing made from its source text (pixels
+// row after row and the 768-byte palette), and a picture in the
+// line-compressed form.  The coder needs the PC model's heap: a machine must
+// have been started.
+bool draw_title(const std::string& text, std::vector<uint8_t>& pixels, std::vector<uint8_t>& palette);
+std::vector<uint8_t> lcr_encode(int w, int h, const std::vector<uint8_t>& pixels,
+                                const std::vector<uint8_t>& palette);
+// The widest line the help text may have.
+constexpr int kReadmeColumns = 78;
+
+// One sound recipe of the effects' kind (without an effect number or name)
+// as unsigned 8-bit samples at 22050 Hz.  `file` names it in messages.
+bool synthesise_recipe(const std::string& file, const std::string& text, std::vector<uint8_t>& out);
 
 }  // namespace mkdata

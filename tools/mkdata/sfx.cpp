@@ -103,8 +103,8 @@ bool set_layer(Layer& l, const std::string& key, const std::string& value) {
 }
 
 // A recipe: "key value" lines and "layer key=value ..." lines; # starts a
-// comment.
-bool parse_recipe(const std::string& text, Recipe& r) {
+// comment.  A sound that is not a database effect has no number or name.
+bool parse_recipe(const std::string& text, Recipe& r, bool effect = true) {
     std::istringstream in(text);
     std::string raw;
     int line_no = 0;
@@ -151,8 +151,8 @@ bool parse_recipe(const std::string& text, Recipe& r) {
         else if (key == "drive") r.drive = v;
         else return bad(r, line_no, "unknown setting '" + key + "'");
     }
-    if (r.number < 0 || r.number > 2113) return bad(r, 0, "effect number missing or above 2113");
-    if (r.name.empty()) return bad(r, 0, "name missing");
+    if (effect && (r.number < 0 || r.number > 2113)) return bad(r, 0, "effect number missing or above 2113");
+    if (effect && r.name.empty()) return bad(r, 0, "name missing");
     if (r.length <= 0 || r.length > 3) return bad(r, 0, "length must be above 0 and at most 3 s");
     if (r.drive < 0 || r.drive > 10) return bad(r, 0, "drive is 0..10");
     if (r.peak <= 0 || r.peak > 0.95) return bad(r, 0, "peak must be above 0 and at most 0.95");
@@ -258,6 +258,14 @@ std::vector<uint8_t> synthesise(const Recipe& r) {
 }
 
 }  // namespace
+
+bool synthesise_recipe(const std::string& file, const std::string& text, std::vector<uint8_t>& out) {
+    Recipe r;
+    r.file = file;
+    if (!parse_recipe(text, r, false)) return false;
+    out = synthesise(r);
+    return true;
+}
 
 bool build_sfx(const std::string& data_dir, const std::string& out_dir) {
     namespace fs = std::filesystem;
