@@ -9,7 +9,6 @@
 #include "pc/dos.h"
 #include "svcs/abort.h"
 #include "svcs/kbd.h"
-#include "vgaprn/text.h"
 
 int16_t mouse_x = 0, mouse_y = 0;
 uint16_t mouse_buttons = 0;
@@ -59,10 +58,11 @@ struct State {
 };
 State s;
 
-// The pixels of the draw target, and its size.
-uint8_t* target() { return vgaprn_target_pixels(); }
-int16_t target_width() { return static_cast<int16_t>(vgaprn_target_width); }
-int16_t target_height() { return static_cast<int16_t>(vgaprn_target_height); }
+// The pointer is drawn only while dialogs and menus show, whose draw
+// target is always the 320 x 200 screen.
+uint8_t* target() { return video_memory(0xA000); }
+constexpr int16_t target_width() { return 320; }
+constexpr int16_t target_height() { return 200; }
 
 void driver(REGS& r) { int86(0x33, &r, &r); }
 

@@ -8,7 +8,10 @@ cat > "$WORK/script.txt" <<'SCRIPT'
 # the logo takes at most 100 ticks; Enter on the title screen starts a game
 wait 6500ms
 key enter
-wait 500ms
+wait 1ticks
+# the device question: keyboard
+key k
+wait 445ms
 shot play.png
 key esc
 wait 500ms

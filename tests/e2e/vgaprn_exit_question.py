@@ -82,6 +82,7 @@ if px:
     check(px(147, 111) == GREY and px(148, 112) == WHITE, "click/pointer.png: the pointer is not on Yes")
 check(not os.path.exists(os.path.join(work, "out-click", "after.png")), "click: the program went on after the click")
 
+load("help", "viewer.png", (640, 400))
 px = load("help", "helped.png", (320, 200))
 if px:
     question_box(px, "help", "helped.png")

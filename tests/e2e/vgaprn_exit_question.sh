@@ -20,10 +20,14 @@ run() {  # run NAME: plays $WORK/NAME.txt
     fi
 }
 
-# Into play (the logo takes at most 100 ticks), Esc, the question; n; back in
-# play; Esc again and y.
+# Into play (the logo takes at most 100 ticks; Enter on the title screen, k
+# for the keyboard), Esc, the question; n; back in play; Esc again and y.
 cat > "$WORK/keys.txt" <<'SCRIPT'
-wait 7s
+wait 6500ms
+key enter
+wait 1ticks
+key k
+wait 1s
 key esc
 wait 500ms
 shot question.png
@@ -40,7 +44,11 @@ run keys
 
 # A click on "Yes": the pointer starts on "No", 54 mickeys to its right.
 cat > "$WORK/click.txt" <<'SCRIPT'
-wait 7s
+wait 6500ms
+key enter
+wait 1ticks
+key k
+wait 1s
 key esc
 wait 500ms
 mouse -54 0
@@ -52,12 +60,20 @@ shot after.png
 SCRIPT
 run click
 
-# F1 calls the help action, then the question is still there; n answers it.
+# F1 shows the help in the text viewer; when it is left the question is
+# there again, and n answers it.
 cat > "$WORK/help.txt" <<'SCRIPT'
-wait 7s
+wait 6500ms
+key enter
+wait 1ticks
+key k
+wait 1s
 key esc
 wait 500ms
 key f1
+wait 500ms
+shot viewer.png
+key esc
 wait 500ms
 shot helped.png
 key n
