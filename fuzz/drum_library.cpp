@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fresh_sound();
+    fuzz::FileGuard files;
     fuzz::write_input("fz.drl", data, size);
     try {
         fuzz::Running guard;

@@ -2,13 +2,13 @@
 // into the values of "BLASTER", "_DEBUG" and "ZAMSOUND" (those without a
 // value are unset), read the way start-up reads them: the debug console,
 // then the sound card and the audio flags.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "config/config.h"
 #include "config/debug.h"
 #include "fuzz_support.h"
+#include "pc/testing.h"
 #include "sound/audio.h"
 #include "sound/sb.h"
 #include "svcs/kbd.h"
@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             values.back().push_back(char(data[i]));
         }
     }
+    fuzz::fresh_machine();
     for (size_t i = 0; i < 3; ++i) {
         if (i >= values.size()) {
-            unsetenv(names[i]);
+            pc::dos_setenv(names[i], nullptr);
             continue;
         }
         // A log file that "_DEBUG" names stays in the fuzzer's folder.
@@ -34,9 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (char& c : values[i])
                 if (c == '/') c = '_';
         }
-        setenv(names[i], values[i].c_str(), 1);
+        pc::dos_setenv(names[i], values[i].c_str());
     }
-    fuzz::fresh_machine();
     kbd_reset_state();
     try {
         fuzz::Running guard;

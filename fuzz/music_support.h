@@ -3,6 +3,11 @@
 // played into the ring, and fresh drum-loop tables for every input.
 #pragma once
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -43,6 +48,28 @@ inline void play_song() {
         sound_pump();
     }
 }
+
+// The file descriptors open now.
+inline std::set<int> open_fds() {
+    std::set<int> fds;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') fds.insert(std::atoi(e->d_name));
+        closedir(d);
+    }
+    return fds;
+}
+
+// An abort ends the program with its loop file still open, as the end of
+// the process would close it; here the run goes on, so the files an input
+// left open are closed behind it.
+struct FileGuard {
+    std::set<int> before = open_fds();
+    ~FileGuard() {
+        for (int fd : open_fds())
+            if (!before.count(fd)) close(fd);
+    }
+};
 
 // After an input: the tables freed, and the clue an abort kept, so that
 // every run gives back what it took.

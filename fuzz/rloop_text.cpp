@@ -6,6 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fresh_sound();
+    fuzz::FileGuard files;
     fuzz::write_input("fz.rl", data, size);
     std::FILE* f = dos_fopen("fz.rl", "rb");
     try {

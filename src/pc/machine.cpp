@@ -289,7 +289,7 @@ void init_bda() {
     static const uint16_t kComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
     int serial = 0;
     for (int i = 0; i < 4; ++i)
-        if (g_config.com_fd[i] >= 0) {
+        if (g_config.com_fitted[i]) {
             put_word(0x00 + 2 * i, kComBase[i]);
             ++serial;
         }

@@ -345,22 +345,21 @@ TEST_F(Debug, PrinterGetsLineEndsAndTabsExpanded) {
 
 class DebugSerial : public Debug {
 protected:
-    int fd[2] = {-1, -1};
+    // Fits the ports given (0-based) and no others; what they transmit goes
+    // to "com-a.out" and "com-b.out".
     void attach(int port_index_a, int port_index_b = -1) {
         pc::Config c;
-        c.com_fd[0] = -1;
-        fd[0] = open("com-a.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
-        c.com_fd[port_index_a] = fd[0];
+        c.com_fitted[0] = false;
+        for (std::string& p : host.serial_path) p.clear();
+        c.com_fitted[port_index_a] = true;
+        host.serial_path[port_index_a] = "com-a.out";
+        write_bytes("com-a.out", {});
         if (port_index_b >= 0) {
-            fd[1] = open("com-b.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
-            c.com_fd[port_index_b] = fd[1];
+            c.com_fitted[port_index_b] = true;
+            host.serial_path[port_index_b] = "com-b.out";
+            write_bytes("com-b.out", {});
         }
         start_machine(c);
-    }
-    void TearDown() override {
-        for (int f : fd)
-            if (f >= 0) close(f);
-        Debug::TearDown();
     }
 };
 
@@ -411,8 +410,6 @@ TEST_F(DebugSerial, MissingPortFallsBackToTheMonochromePage) {
         dbg_printf("m");
         EXPECT_EQ(video_memory(0xB000)[0], 'm');
         EXPECT_EQ(read_bytes("com-a.out"), std::vector<uint8_t>{});
-        close(fd[0]);
-        fd[0] = -1;
     }
 }
 
@@ -425,8 +422,6 @@ TEST_F(DebugSerial, RatesWithoutADivisorAreTakenAsTheFastest) {
         console(value);
         EXPECT_EQ(dbg_console().type, 4);
         EXPECT_EQ(pc::uart_divisor(0), 1);
-        close(fd[0]);
-        fd[0] = -1;
     }
 }
 

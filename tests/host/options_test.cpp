@@ -141,7 +141,6 @@ TEST(Options, MachineConfig) {
     EXPECT_FALSE(c.mouse);
     EXPECT_FALSE(c.realtime);
     EXPECT_EQ(c.calendar_start, 946728000);
-    EXPECT_EQ(c.printer_path, "runs/one/kestrion.prn");
     EXPECT_EQ(host::in_out_dir(o, "/abs/a.wav"), "/abs/a.wav");
     EXPECT_EQ(host::in_out_dir(o, "a.wav"), "runs/one/a.wav");
 
@@ -149,7 +148,6 @@ TEST(Options, MachineConfig) {
     c = host::make_config(w, 12345);
     EXPECT_TRUE(c.realtime);
     EXPECT_EQ(c.calendar_start, 12345);
-    EXPECT_EQ(c.printer_path, "kestrion.prn");
     EXPECT_TRUE(c.sound_card);
     EXPECT_TRUE(c.mouse);
     w.clock_given = true;
@@ -174,3 +172,14 @@ TEST(Options, TheProcessEnvironmentBecomesTheDosEnvironment) {
 }
 
 }  // namespace
+
+TEST(Options, OperandsGoToAToolThatTakesThem) {
+    const char* argv[] = {"ksnloops", "--headless", "demo.drl", "--audio", "a.wav", "groove", "-x"};
+    host::Options o;
+    std::vector<std::string> operands;
+    EXPECT_EQ(host::parse_options(6, argv, o, nullptr, &operands), 0);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.audio, "a.wav");
+    EXPECT_EQ(operands, (std::vector<std::string>{"demo.drl", "groove"}));
+    EXPECT_EQ(host::parse_options(7, argv, o, nullptr, &operands), 2);  // an unknown option stays an error
+}

@@ -209,7 +209,7 @@ TEST_F(Card, TimeConstantSetsTheRate) {
         uint8_t tc;
         uint32_t hz;
     };
-    const Case cases[] = {{211, 22222}, {256 - 1000000 / 11025, 11111}, {131, 8000}, {0, 3906}};
+    const Case cases[] = {{211, 22222}, {166, 11111}, {131, 8000}, {0, 3906}};
     for (const Case& c : cases) {
         dsp_write(0x40);
         dsp_write(c.tc);

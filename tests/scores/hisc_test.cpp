@@ -73,7 +73,7 @@ TEST_F(Scores, FirstRunBuildsAndSavesTheDefaultTable) {
         EXPECT_EQ(hisc_table[i].name[0], 0);
         EXPECT_EQ(hisc_table[i].time, static_cast<uint32_t>(pc::config().calendar_start));
     }
-    EXPECT_EQ(hisc_avg, (15000u + 95u * 500u) / 100u);
+    EXPECT_EQ(hisc_avg, 625u);  // (5000 + 4000 + 3000 + 2000 + 1000 + 95 x 500) / 100
 
     std::vector<uint8_t> file = read_bytes("kestrion.dat");
     ASSERT_EQ(file.size(), 20016u);
@@ -138,9 +138,7 @@ TEST_F(Scores, SavedTableReadsBackUnchanged) {
     EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(hisc_table),
                                    reinterpret_cast<uint8_t*>(hisc_table) + 20000),
               before);
-    uint32_t sum = 0;
-    for (int i = 0; i < HISC_COUNT; ++i) sum += hisc_table[i].score;
-    EXPECT_EQ(avg, sum / 100);
+    EXPECT_EQ(avg, 99653u);  // the mean of 100000, 99993, ... 99307, truncated
 }
 
 TEST_F(Scores, OlderAndDamagedFiles) {

@@ -49,7 +49,7 @@ TEST_F(DrumKitTest, DemoLoopsCompileWithTheirThumps) {
         for (int k = 0; k < r.thump_count; ++k) {
             const rl_thump* t = r.thump_table[k];
             if (t->atnum) EXPECT_TRUE(db_exists(&db, t->atnum)) << r.name << " " << t->name;
-            else EXPECT_GT(t->length, 0u) << r.name << " " << t->name;
+            else EXPECT_GT(uint32_t{t->length}, 0u) << r.name << " " << t->name;
             atnums = atnums || t->atnum;
             for (uint32_t s = 0; s < r.length; ++s) pitches = pitches || r.hit_tracks[k][s] >= RL_HIT_PITCH0;
         }

@@ -151,6 +151,11 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err, st
             uint32_t n = 0;
             if (!take(v) || !parse_uint(v, 1, 16, n)) return fail(err, "--scale needs a whole number from 1 to 16", v);
             out.scale = static_cast<int>(n);
+        } else if (arg == "--joy-deadzone") {
+            uint32_t n = 0;
+            if (!take(v) || !parse_uint(v, 0, 90, n))
+                return fail(err, "--joy-deadzone needs a whole number of percent from 0 to 90", v);
+            out.joy_deadzone = static_cast<int>(n);
         } else if (arg == "--ems-kb") {
             if (!take(v) || !parse_uint(v, 0, 32768, out.ems_kb))
                 return fail(err, "--ems-kb needs a whole number from 0 to 32768", v);
@@ -201,11 +206,9 @@ pc::Config make_config(const Options& options, int64_t now_local, char* const* e
         // that two runs of one script are the same run.
         c.calendar_start = options.clock;
         c.realtime = false;
-        c.printer_path = in_out_dir(options, "kestrion.prn");
     } else {
         c.calendar_start = options.clock_given ? options.clock : now_local;
         c.realtime = !options.clock_given;
-        c.printer_path = "kestrion.prn";
     }
     return c;
 }
@@ -224,6 +227,7 @@ void print_usage(FILE* out) {
         "  --scale N             window size as N times 640 x 480\n"
         "  --no-sound            no sound card in the machine\n"
         "  --no-mouse            no mouse in the machine\n"
+"  --joy-deadzone N      window: pad deflections below N% read as centred (default 10)\n"
         "  --renderer NAME       window drawing: auto (default), software, or a renderer's name\n"
         "  --verbose             say which renderer and sound device are in use\n"
         "  --ems-kb N            expanded memory in KB (0 = none; default 4096)\n"

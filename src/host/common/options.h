@@ -24,6 +24,7 @@ struct Options {
     int scale = 0;             // window size factor; 0 = choose from the desktop
     bool no_sound = false;
     bool no_mouse = false;
+    int joy_deadzone = 10;     // window: pad dead zone in percent of travel
     uint32_t ems_kb = 4096;
     uint32_t heap_kb = 500;
     std::string renderer;      // window host: "" or "auto" = choose, else a renderer's name

@@ -25,6 +25,7 @@
 #include "host/common/keyboard.h"
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/sdl_mouse.h"
+#include "host/sdl/sdl_pad.h"
 
 namespace host {
 
@@ -92,10 +93,7 @@ struct SdlHost::Impl {
 
     SdlMouse mouse;
 
-    SDL_GameController* controller = nullptr;
-    SDL_Joystick* joystick = nullptr;
-    double joy_x = 0, joy_y = 0;
-    unsigned joy_buttons = 0;
+    SdlPad pad;
 
     uint64_t wall_clock(Clock::time_point now) const {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - wall_base).count();
@@ -143,34 +141,9 @@ struct SdlHost::Impl {
         screen.invalidate();
     }
 
-    void open_stick(int index) {
-        if (controller || joystick) return;
-        if (SDL_IsGameController(index)) {
-            controller = SDL_GameControllerOpen(index);
-        } else {
-            joystick = SDL_JoystickOpen(index);
-        }
-    }
-
-    void close_stick(SDL_JoystickID id) {
-        if (controller && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) == id) {
-            SDL_GameControllerClose(controller);
-            controller = nullptr;
-        } else if (joystick && SDL_JoystickInstanceID(joystick) == id) {
-            SDL_JoystickClose(joystick);
-            joystick = nullptr;
-        } else {
-            return;
-        }
-        joy_x = joy_y = 0;
-        joy_buttons = 0;
-        pc::joy_input(0, 0, 0);
-    }
-
-    static double axis(int16_t v) { return std::clamp(v / 32767.0, -1.0, 1.0); }
-
     void on_event(const SDL_Event& e) {
         if (mouse.on_event(e)) return;
+        if (pad.on_event(e)) return;
         switch (e.type) {
         case SDL_QUIT:
             pc::request_close();
@@ -184,52 +157,6 @@ struct SdlHost::Impl {
         case SDL_KEYUP:
             on_key(e.key);
             break;
-        case SDL_CONTROLLERDEVICEADDED:
-        case SDL_JOYDEVICEADDED:
-            open_stick(e.type == SDL_CONTROLLERDEVICEADDED ? e.cdevice.which : e.jdevice.which);
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            close_stick(e.cdevice.which);
-            break;
-        case SDL_JOYDEVICEREMOVED:
-            close_stick(e.jdevice.which);
-            break;
-        case SDL_CONTROLLERAXISMOTION:
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) joy_x = axis(e.caxis.value);
-            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) joy_y = axis(e.caxis.value);
-            else break;
-            pc::joy_input(joy_x, joy_y, joy_buttons);
-            break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            unsigned bit = 0;
-            switch (e.cbutton.button) {
-            case SDL_CONTROLLER_BUTTON_A: bit = 1; break;
-            case SDL_CONTROLLER_BUTTON_B: bit = 2; break;
-            case SDL_CONTROLLER_BUTTON_X: bit = 4; break;
-            case SDL_CONTROLLER_BUTTON_Y: bit = 8; break;
-            default: break;
-            }
-            if (!bit) break;
-            joy_buttons = e.type == SDL_CONTROLLERBUTTONDOWN ? (joy_buttons | bit) : (joy_buttons & ~bit);
-            pc::joy_input(joy_x, joy_y, joy_buttons);
-            break;
-        }
-        case SDL_JOYAXISMOTION:
-            if (!joystick || e.jaxis.which != SDL_JoystickInstanceID(joystick)) break;
-            if (e.jaxis.axis == 0) joy_x = axis(e.jaxis.value);
-            else if (e.jaxis.axis == 1) joy_y = axis(e.jaxis.value);
-            else break;
-            pc::joy_input(joy_x, joy_y, joy_buttons);
-            break;
-        case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP: {
-            if (!joystick || e.jbutton.which != SDL_JoystickInstanceID(joystick) || e.jbutton.button > 3) break;
-            const unsigned bit = 1u << e.jbutton.button;
-            joy_buttons = e.type == SDL_JOYBUTTONDOWN ? (joy_buttons | bit) : (joy_buttons & ~bit);
-            pc::joy_input(joy_x, joy_y, joy_buttons);
-            break;
-        }
         default:
             break;
         }
@@ -375,6 +302,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
     }
     SDL_SetWindowMinimumSize(m.window, 320, 240);
     m.mouse.attach(m.window);
+    m.pad.set_deadzone(options.joy_deadzone / 100.0);
     if (!m.screen.open(m.window, options.renderer, error)) {
         error = "cannot draw into the window: " + error;
         SDL_DestroyWindow(m.window);
@@ -416,10 +344,7 @@ void SdlHost::finish() {
         if (!audio_file_close()) std::fprintf(stderr, "kestrion: cannot write the sound capture: %s\n", audio_file_error().c_str());
         m.audio_file = false;
     }
-    if (m.controller) SDL_GameControllerClose(m.controller);
-    if (m.joystick) SDL_JoystickClose(m.joystick);
-    m.controller = nullptr;
-    m.joystick = nullptr;
+    m.pad.close();
     m.screen.close();
     if (m.window) {
         SDL_DestroyWindow(m.window);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/common/options.h"
+#include "host/common/peripherals.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -23,6 +24,10 @@ public:
     uint64_t sync(uint64_t clock) override;
     uint64_t idle_until(uint64_t deadline) override;
     void audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) override;
+    // The printer's paper is "kestrion.prn" beside the game; COM1 is the
+    // terminal.
+    bool printer_out(uint8_t byte) override { return peripherals_.print(byte); }
+    void serial_out(int port, uint8_t byte) override { peripherals_.serial(port, byte); }
 
     // What showing frames has cost so far (for measurements).
     struct Stats {
@@ -41,6 +46,7 @@ public:
 
 private:
     Impl* impl_;
+    Peripherals peripherals_{"kestrion.prn"};
 };
 
 }  // namespace host
