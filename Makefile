@@ -4,6 +4,12 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
+# The build directory is configured again whenever the settings given here
+# differ from the ones it was last configured with by make, so BUILD_TYPE
+# and CMAKE_ARGS take effect on an existing build directory too.
+CONFIG       := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+CONFIG_STAMP := $(BUILD)/.make-configuration
+
 .PHONY: all deps configure build play test bench clean
 
 all: build
@@ -11,15 +17,18 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
-
-configure: $(BUILD)/CMakeCache.txt
+configure:
+	@if [ ! -f "$(BUILD)/CMakeCache.txt" ] || [ "$$(cat "$(CONFIG_STAMP)" 2>/dev/null)" != '$(CONFIG)' ]; then \
+		echo "cmake -S . -B $(BUILD) $(CONFIG)"; \
+		cmake -S . -B "$(BUILD)" $(CONFIG) && printf '%s\n' '$(CONFIG)' > "$(CONFIG_STAMP)"; \
+	fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: deps build
+# The game and its data files only.
+play: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target kestrion game_data
 	cd $(BUILD)/game && ./kestrion $(ARGS)
 
 test: deps build

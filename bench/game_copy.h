@@ -8,12 +8,12 @@
 #include <string>
 #include <system_error>
 
-inline std::string game_copy() {
+inline std::string game_copy(const std::string& from = KESTRION_GAME_DIR) {
     namespace fs = std::filesystem;
     char tmpl[] = "/tmp/kestrion-bench-XXXXXX";
     const char* dir = mkdtemp(tmpl);
     if (!dir) return ".";
-    for (const auto& entry : fs::directory_iterator(KESTRION_GAME_DIR)) {
+    for (const auto& entry : fs::directory_iterator(from)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || name == "kestrion" || name == "kestrion.cfg" || name == "kestrion.dat" ||
             name == "debug.out")

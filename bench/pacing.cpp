@@ -73,6 +73,8 @@ void report() {
                 shown.presents ? shown.render_ms / shown.presents : 0.0, shown.max_ms);
     std::printf("pacing: %.1f s in the SDL host, processor %.2f s (%.1f%% of one core)\n", wall, cpu,
                 wall > 0 ? 100.0 * cpu / wall : 0.0);
+    std::printf("pacing: the host slept %.0f times a second and read its events %.0f times a second\n",
+                wall > 0 ? double(shown.sleeps) / wall : 0.0, wall > 0 ? double(shown.pumps) / wall : 0.0);
     if (frames.size() < 3) {
         std::printf("pacing: no frames seen (is the pacer wrapped with -Wl,--wrap=_Z10frame_pacev?)\n");
         return;

@@ -30,8 +30,7 @@ inline void enter_private_directory() {
 inline void fresh_machine() {
     enter_private_directory();
     pc::Config config;
-    config.printer_path = "fuzz.prn";
-    config.com_fd[0] = -1;
+    config.com_fitted[0] = false;
     pc::start(config, nullptr);
     pc::set_stdout_sink([](const char*, size_t) {});
 }

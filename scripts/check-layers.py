@@ -8,6 +8,9 @@
 - The PC model includes no program module and no host.
 - Weak definitions (the placeholders of facilities still to come) are made
   only in src/stubs.
+- The program reads its environment through dos_getenv and changes directory
+  or starts programs through DOS: no call of the host's getenv, setenv,
+  chdir, exec or system.
 
 Usage: check-layers.py [SOURCE_DIR]   (default: the tree this script is in)
 Prints each breach and exits with status 1 when there is one.
@@ -23,6 +26,7 @@ PROGRAM = {"world", "game", "vector", "svcs", "vgaprn", "assets", "sound", "scor
 PLACEHOLDERS = "stubs"
 PC_FACE = {"pc/dos.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+HOST_CALL = re.compile(r'(?<![\w.>])(?:std::|::)?(getenv|setenv|unsetenv|putenv|chdir|execl\w*|execv\w*|system)\s*\(')
 WEAK = re.compile(r'__attribute__\s*\(\(\s*weak|#\s*pragma\s+weak')
 
 
@@ -89,6 +93,13 @@ def check(src):
                 elif module != PLACEHOLDERS and top in PROGRAM and top != module:
                     graph[module].add(top)
                     why.setdefault((module, top), rel + " -> " + inc)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    code = line.split("//", 1)[0]
+                    m = HOST_CALL.search(code)
+                    if m:
+                        problems.append("%s:%d calls the host's %s (the program's face is pc/dos.h)"
+                                        % (rel, number, m.group(1)))
     for component in cycles(graph):
         members = set(component)
         edges = ["  " + why[(a, b)] for a in component for b in sorted(graph[a]) if b in members]

@@ -3,7 +3,12 @@
 # missing.  Debian and Ubuntu only; elsewhere it names the packages and stops.
 set -e
 
-PACKAGES="cmake g++ make pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth sox"
+# Build: the compiler, CMake, SDL2 and zlib (screenshots).  Tests: GoogleTest
+# (whose CMake files also need the mock library), Python 3 for the checks of
+# the end-to-end scripts and the layer check, Xvfb for the window tests.
+# Measurements: Google Benchmark.  Fuzz targets: clang with its libFuzzer.
+PACKAGES="cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev python3
+          xvfb xauth libbenchmark-dev clang libclang-rt-dev"
 
 missing=""
 if command -v dpkg-query >/dev/null 2>&1; then
@@ -13,8 +18,8 @@ if command -v dpkg-query >/dev/null 2>&1; then
         fi
     done
 else
-    echo "Kestrion needs: a C++20 compiler, CMake 3.25 or newer, pkg-config, SDL2 (development files),"
-    echo "GoogleTest, Google Benchmark; for the window tests Xvfb, for the sound checks sox."
+    echo "Kestrion needs: a C++20 compiler, CMake 3.25 or newer, pkg-config, SDL2 and zlib (development"
+    echo "files), GoogleTest, Python 3, Google Benchmark; for the window tests Xvfb; for the fuzz targets clang."
     echo "Install them with your system's package manager, then run make again."
     exit 1
 fi

@@ -22,6 +22,10 @@ bool compressed = false;
 uint32_t* llutable = nullptr;  // height + 1 absolute offsets
 uint8_t* oneline = nullptr;    // width bytes
 long held = -1;                // line held in oneline
+// The compressed bytes of the line being decoded.  Module state, so that
+// rixfile_close frees it also after the decoder ended the program for lack
+// of memory half-way through a line.
+uint8_t* line_input = nullptr;
 
 char clue_text[128];
 
@@ -38,19 +42,19 @@ uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] <<
 void make_current(int y, bool from_pixel) {
     if (y == held) return;
     uint32_t size = llutable[y + 1] - llutable[y];
-    uint8_t* input = nullptr;
     if (size > 0) {
-        input = static_cast<uint8_t*>(farmalloc(size));
-        if (!input) {
+        line_input = static_cast<uint8_t*>(farmalloc(size));
+        if (!line_input) {
             if (from_pixel) fail("getpixel", 10);
             svcs_clue_text = "rixfile: input";
             svcs_clue_num = size;
             svcs_abort(10);
         }
         std::fseek(file, static_cast<long>(llutable[y]), SEEK_SET);
-        size = static_cast<uint32_t>(std::fread(input, 1, size, file));
-        lzss_decode_mem(input, size, oneline, width, nullptr);
-        farfree(input);
+        size = static_cast<uint32_t>(std::fread(line_input, 1, size, file));
+        lzss_decode_mem(line_input, size, oneline, width, nullptr);
+        farfree(line_input);
+        line_input = nullptr;
     }
     held = y;
 }
@@ -121,8 +125,10 @@ void rixfile_close() {
     file = nullptr;
     farfree(llutable);
     farfree(oneline);
+    farfree(line_input);
     llutable = nullptr;
     oneline = nullptr;
+    line_input = nullptr;
     held = -1;
 }
 

@@ -48,7 +48,7 @@ void poll_if_due(int row) {
 
 // The host's directory for temporary files.
 std::string temp_directory() {
-    const char* t = std::getenv("TMPDIR");
+    const char* t = dos_getenv("TMPDIR");
     if (t != nullptr && *t != '\0') return t;
 #ifdef P_tmpdir
     return P_tmpdir;

@@ -114,9 +114,11 @@ void serial_prepare() {
         s.segment = 0xB000;
         return;
     }
-    // A rate of 0 would divide by zero; it is taken as the fastest rate.
+    // A rate of 0 would divide by zero, and one above 115200 gives a divisor
+    // of 0, which the UART takes as 65536: both are taken as the fastest rate.
     uint32_t baud = s.baud ? s.baud : 115200;
     uint32_t divisor = 115200u / baud;
+    if (divisor == 0) divisor = 1;
     outportb(static_cast<uint16_t>(base + 3), 0x80);
     outportb(static_cast<uint16_t>(base + 0), static_cast<uint8_t>(divisor & 0xFF));
     outportb(static_cast<uint16_t>(base + 1), static_cast<uint8_t>((divisor >> 8) & 0xFF));
@@ -355,7 +357,7 @@ void dbg_init() {
     s.type = 1;
     s.enabled = false;
 
-    const char* value = std::getenv("_DEBUG");
+    const char* value = dos_getenv("_DEBUG");
     if (value) {
         int16_t type = 1;
         parse_environment(value, &type);

@@ -21,5 +21,7 @@ const std::string& audio_file_error();
 bool audio_device_open();
 void audio_device_write(const uint8_t* samples, size_t count, unsigned rate_hz);
 void audio_device_close();
+// What the device is, for --verbose ("none" when closed).
+std::string audio_device_description();
 
 }  // namespace host

@@ -11,7 +11,7 @@ namespace pc {
 namespace {
 
 // BIOS data area offsets.
-constexpr int kFlags = 0x17, kFlags2 = 0x18, kHead = 0x1A, kTail = 0x1C;
+constexpr int kFlags = 0x17, kFlags2 = 0x18, kAltEntry = 0x19, kHead = 0x1A, kTail = 0x1C;
 constexpr int kBufStart = 0x1E, kBufEnd = 0x3E, kFlags3 = 0x96, kBreak = 0x71;
 
 // Shift flags at 40:17h.
@@ -181,6 +181,23 @@ void update_combined() {
     set_bit(kFlags, kAlt, (f2 & kLAlt) || (f3 & kRAlt));
 }
 
+// The digit of a numeric-keypad key (not a grey key), or -1.
+int keypad_digit(uint8_t scan) {
+    switch (scan) {
+    case 0x52: return 0;
+    case 0x4F: return 1;
+    case 0x50: return 2;
+    case 0x51: return 3;
+    case 0x4B: return 4;
+    case 0x4C: return 5;
+    case 0x4D: return 6;
+    case 0x47: return 7;
+    case 0x48: return 8;
+    case 0x49: return 9;
+    default: return -1;
+    }
+}
+
 bool is_letter(uint16_t word) {
     uint8_t c = uint8_t(word);
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -202,6 +219,16 @@ void key_down(uint8_t scan, bool grey) {
         return;
     }
     if (ctrl && alt && scan == 0x53) return;  // no restart in this machine
+
+    // Alt held while digits are typed on the numeric keypad: the decimal
+    // code they make (modulo 256) is kept at 40:19h and becomes a character
+    // when Alt is released.  Any other key ends the entry.
+    const int digit = grey ? -1 : keypad_digit(scan);
+    if (alt && !ctrl && digit >= 0) {
+        bda()[kAltEntry] = uint8_t(bda()[kAltEntry] * 10 + digit);
+        return;
+    }
+    bda()[kAltEntry] = 0;
 
     const Keys* keys = nullptr;
     if (grey) {
@@ -260,6 +287,12 @@ void bios_int9() {
         case 0x38:
             set_bit(grey ? kFlags3 : kFlags2, grey ? kRAlt : kLAlt, !up);
             update_combined();
+            // The release of Alt ends a keypad entry: its code, if any, is
+            // the character (with scan code 0).
+            if (up && !(bda()[kFlags] & kAlt) && bda()[kAltEntry] != 0) {
+                buffer_put(bda()[kAltEntry]);
+                bda()[kAltEntry] = 0;
+            }
             break;
         case 0x3A:
         case 0x45:
@@ -282,8 +315,17 @@ void bios_int9() {
     outportb(0x20, 0x20);
 }
 
+// Combinations that only the enhanced services (AH = 10h/11h) report: Alt
+// with Esc, Backspace, Enter and the punctuation keys, Alt with the keypad's
+// *, - and +, and keypad 5 without Num Lock.
+constexpr uint16_t kEnhancedOnly[] = {
+    0x0100, 0x0E00, 0x1A00, 0x1B00, 0x1C00, 0x2700, 0x2800, 0x2900,
+    0x2B00, 0x3300, 0x3400, 0x3500, 0x3700, 0x4A00, 0x4C00, 0x4E00,
+};
+
 // The old services (AH = 00h/01h) know only the keys of the 84-key keyboard:
-// grey keys come as 00h + scan code, and keys beyond that set are dropped.
+// grey keys come as 00h + scan code, and the combinations and keys beyond
+// that set (F11, F12, Alt+Tab, Ctrl with the keypad ...) are dropped.
 bool translate_old(uint16_t& word) {
     uint8_t ch = uint8_t(word), scan = uint8_t(word >> 8);
     if (scan == 0xE0) {  // keypad Enter and /
@@ -291,6 +333,8 @@ bool translate_old(uint16_t& word) {
         return true;
     }
     if (scan >= 0x85) return false;
+    for (uint16_t w : kEnhancedOnly)
+        if (word == w) return false;
     if (ch == 0xE0 && scan != 0) word = uint16_t(scan << 8);
     return true;
 }
@@ -336,6 +380,7 @@ void reset(const Config&) {
     put16(kTail, kBufStart);
     bda()[kFlags] = 0;
     bda()[kFlags2] = 0;
+    bda()[kAltEntry] = 0;
     bda()[kFlags3] = kEnhanced;
     set_bios_vector(0x09, bios_int9);
     map_service(0x16, int16);

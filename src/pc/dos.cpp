@@ -1,7 +1,8 @@
 // DOS: the int 21h services the program uses (console input without echo
 // and its status, console output, interrupt vectors, the Ctrl-Break state,
-// date and time, version, exit) and the C runtime's console face on top of
-// them (getch, kbhit, dos_printf, textattr, clrscr).
+// date and time, version, change of directory, program start, exit), the
+// program's environment, and the C runtime's face on top of them (getch,
+// kbhit, dos_printf, textattr, clrscr, dos_getenv).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pc/bioskbd.h"
 #include "pc/bus.h"
@@ -20,6 +22,7 @@
 #include "pc/dosname.h"
 #include "pc/ems.h"
 #include "pc/mouse.h"
+#include "pc/testing.h"
 #include "pc/vga.h"
 #include "pc/devices.h"
 
@@ -175,6 +178,29 @@ void int21(REGS& r, SREGS& s) {
         s.es = r.h.al == 0x67 ? ems_driver_segment() : 0;
         if (r.h.al == 0x33 && !mouse_vector_address(s.es, r.x.bx)) s.es = r.x.bx = 0;
         break;
+    case 0x3B:  // change directory, DS:DX the path
+        if (!s.buf || ::chdir(static_cast<const char*>(s.buf)) != 0) {
+            r.x.cflag = 1;
+            r.x.ax = 0x0003;  // path not found
+        }
+        break;
+    case 0x4B:  // load and execute (AL = 00h), DS:DX the program
+        // The program replaces this one, without arguments and without a
+        // shell; the host's search path finds it.  Only when it cannot start
+        // does the call return, with the error.
+        if (r.h.al != 0x00 || !s.buf) {
+            r.x.cflag = 1;
+            r.x.ax = 0x0001;
+            break;
+        }
+        std::fflush(nullptr);
+        {
+            const char* program = static_cast<const char*>(s.buf);
+            ::execlp(program, program, static_cast<char*>(nullptr));
+        }
+        r.x.cflag = 1;
+        r.x.ax = 0x0002;  // file not found
+        break;
     case 0x4C:
         std::fflush(stdout);
         std::exit(r.h.al);
@@ -185,16 +211,44 @@ void int21(REGS& r, SREGS& s) {
     }
 }
 
-void reset(const Config&) {
+// The DOS environment: "NAME=value" strings, as the program started with them.
+std::vector<std::string> g_environment;
+
+std::vector<std::string>::iterator find_variable(const char* name) {
+    const size_t n = std::strlen(name);
+    for (auto it = g_environment.begin(); it != g_environment.end(); ++it)
+        if (it->size() > n && (*it)[n] == '=' && it->compare(0, n, name) == 0) return it;
+    return g_environment.end();
+}
+
+void build_environment(const Config& config) {
+    g_environment.clear();
+    for (const std::string& entry : config.environment) {
+        const size_t eq = entry.find('=');
+        if (eq == std::string::npos || eq == 0) continue;  // not a variable
+        if (entry.compare(0, eq, "BLASTER") == 0) continue;  // the card's own, below
+        g_environment.push_back(entry);
+    }
+    if (config.sound_card) g_environment.push_back("BLASTER=" + config.blaster);
+}
+
+void reset(const Config& config) {
     g_attribute = 0x07;
     g_pending_byte = -1;
     g_break_check = false;
+    build_environment(config);
     map_service(0x21, int21);
 }
 
 }  // namespace
 
 const Device kDos = {"dos", reset, nullptr, nullptr};
+
+void dos_setenv(const char* name, const char* value) {
+    auto it = find_variable(name);
+    if (it != g_environment.end()) g_environment.erase(it);
+    if (value) g_environment.push_back(std::string(name) + "=" + value);
+}
 
 void set_stdout_sink(void (*sink)(const char* data, size_t len)) {
     g_sink = sink ? sink : default_sink;
@@ -262,6 +316,12 @@ void textattr(uint8_t attribute) { g_attribute = attribute; }
 void clrscr() {
     pc_call(kServiceCost);
     if (video_mode() == 0x03) vga::clear_text(g_attribute);
+}
+
+const char* dos_getenv(const char* name) {
+    if (!name) return nullptr;
+    auto it = pc::find_variable(name);
+    return it == pc::g_environment.end() ? nullptr : it->c_str() + std::strlen(name) + 1;
 }
 
 std::FILE* dos_fopen(const char* dos_name, const char* mode) {

@@ -21,8 +21,6 @@
 namespace pc {
 namespace {
 
-constexpr char kDefaultBlaster[] = "A220 I5 D1 T4";
-
 struct Dsp {
     CardSettings card;
     // reset and the data the DSP has for the program
@@ -247,16 +245,8 @@ bool usable(const CardSettings& c) {
 
 void reset(const Config& config) {
     dsp = Dsp{};
-    if (!config.sound_card) {
-        unsetenv("BLASTER");
-        return;
-    }
-    const char* blaster = std::getenv("BLASTER");
-    if (!blaster) {
-        setenv("BLASTER", kDefaultBlaster, 1);
-        blaster = kDefaultBlaster;
-    }
-    dsp.card = parse_blaster(blaster);
+    if (!config.sound_card) return;
+    dsp.card = parse_blaster(config.blaster.c_str());
     if (!dsp.card.present) return;
     const uint16_t b = dsp.card.base;
     map_ports(b + 0x06, b + 0x06, port_read, port_write);

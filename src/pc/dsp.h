@@ -5,12 +5,12 @@
 // of every block.
 //
 // The machine has a card unless the host was told there is none
-// (Config::sound_card false).  When the user has not set BLASTER, the card is
-// at A220 I5 D1 T4 and the machine says so in BLASTER, as a PC's start-up
-// files did.  A BLASTER set by the user places the card where it says; one
-// whose DMA channel is not 0..3 (or whose port or line cannot be a card's)
-// leaves the machine without a card (and BLASTER as the user set it).  A
-// machine built without a card removes BLASTER, so that the program finds no
+// (Config::sound_card false).  The card sits where Config::blaster says (by
+// default A220 I5 D1 T4; a host passes the user's BLASTER), and the machine
+// announces it in BLASTER of the DOS environment, as a PC's start-up files
+// did.  Settings whose DMA channel is not 0..3 (or whose port or line cannot
+// be a card's) leave the machine without a card, with BLASTER as given.  A
+// machine built without a card has no BLASTER, so that the program finds no
 // card to drive.
 #pragma once
 

@@ -1,8 +1,11 @@
-// The game port (201h): a write fires the one-shots, and each axis bit stays
-// set for a time that grows with the stick's position, about 24.2 us plus
-// 11 us for every percent of its travel (a 100 kOhm stick).  Stick A is
-// attached (axes bits 0 and 1, buttons bits 4 and 5); stick B is not, so its
-// axis bits never time out.  Buttons read 0 while pressed.
+// The game port (201h).  A write fires the four one-shots; each axis bit then
+// reads 1 until its one-shot times out, after 24.2 us plus 0.011 us for every
+// ohm of the stick's potentiometer (0 to 100 kOhm over its travel), so the
+// bits fall one by one in the order of their positions.  Buttons read 0 while
+// pressed.  Stick A (axis bits 0 and 1, buttons bits 4 and 5, and buttons 3
+// and 4 in bits 6 and 7 as on a four-button stick) is attached only while a
+// host reports one; without it, and for stick B always, the axis bits never
+// fall and the port reads FFh, as on a PC with no stick plugged in.
 
 #include <algorithm>
 
@@ -12,26 +15,32 @@
 namespace pc {
 namespace {
 
+constexpr double kBaseUs = 24.2;        // one-shot time at zero resistance
+constexpr double kUsPerOhm = 0.011;     // and for every ohm more
+constexpr double kStickOhms = 100000;   // a full-travel potentiometer
+
+bool g_attached = false;
 double g_x = 0, g_y = 0;
 unsigned g_buttons = 0;
 uint64_t g_fired = 0;
 bool g_timing = false;
 
 uint64_t axis_clocks(double pos) {
-    double percent = (std::clamp(pos, -1.0, 1.0) + 1.0) * 50.0;
-    double us = 24.2 + 11.0 * percent;
+    const double ohms = (std::clamp(pos, -1.0, 1.0) + 1.0) / 2.0 * kStickOhms;
+    const double us = kBaseUs + kUsPerOhm * ohms;
     return uint64_t(us * double(kPitHz) / 1e6 + 0.5);
 }
 
 uint8_t read201(uint16_t) {
-    uint8_t v = 0;
+    if (!g_attached) return 0xFF;
+    uint8_t v = 0;  // idle one-shots before the first fire
     if (g_timing) {
-        uint64_t since = clock() - g_fired;
+        const uint64_t since = clock() - g_fired;
+        v = 0x0C;  // stick B's one-shots never finish
         if (since < axis_clocks(g_x)) v |= 0x01;
         if (since < axis_clocks(g_y)) v |= 0x02;
-        v |= 0x0C;  // stick B's one-shots never finish
     }
-    uint8_t pressed = uint8_t(g_buttons & 0x0F) << 4;
+    const uint8_t pressed = uint8_t((g_buttons & 0x0F) << 4);
     return uint8_t(v | (0xF0 & ~pressed));
 }
 
@@ -41,6 +50,7 @@ void write201(uint16_t, uint8_t) {
 }
 
 void reset(const Config&) {
+    g_attached = false;
     g_x = g_y = 0;
     g_buttons = 0;
     g_fired = 0;
@@ -54,9 +64,16 @@ void reset(const Config&) {
 const Device kGamePort = {"gameport", reset, nullptr, nullptr};
 
 void joy_input(double x, double y, unsigned buttons) {
+    g_attached = true;
     g_x = x;
     g_y = y;
     g_buttons = buttons;
+}
+
+void joy_detach() {
+    g_attached = false;
+    g_x = g_y = 0;
+    g_buttons = 0;
 }
 
 }  // namespace pc

@@ -30,20 +30,31 @@ public:
     virtual uint64_t idle_until(uint64_t deadline) { return sync(deadline); }
     // A finished block of the sound output, unsigned 8-bit mono.
     virtual void audio_out(const uint8_t* /*samples*/, size_t /*count*/, unsigned /*rate_hz*/) {}
+    // A byte printed on LPT1.  False when the host could not keep it: the
+    // printer then reports an I/O error.  Without a host there is no paper.
+    virtual bool printer_out(uint8_t /*byte*/) { return false; }
+    // A byte that serial port `port` (0 for COM1) transmits.
+    virtual void serial_out(int /*port*/, uint8_t /*byte*/) {}
 };
 
 struct Config {
     uint32_t heap_bytes = 500u * 1024u;  // conventional memory left free for the program
     uint32_t ems_kb = 4096;              // expanded memory; 0 = no manager
     bool sound_card = true;              // Sound Blaster present
+    // The card's settings, in the form of the BLASTER variable that announces
+    // them in the DOS environment.
+    std::string blaster = "A220 I5 D1 T4";
+    // The DOS environment the program starts with, "NAME=value" entries in
+    // order (a host passes its own process's).  The machine puts the card's
+    // BLASTER into it in place of any given here, and leaves BLASTER out
+    // without a card.
+    std::vector<std::string> environment;
     bool mouse = true;                   // a mouse and its driver
     // Calendar time at clock 0, seconds since the epoch, local time as UTC.
     int64_t calendar_start = 946728000;  // 2000-01-01T12:00:00
-    // The printer (DOS's PRN stream) appends to this file.
-    std::string printer_path = "kestrion.prn";
-    // Serial ports COM1..COM4: a host file descriptor each is attached to, or
-    // -1 for a port that is absent.  COM1 goes to the terminal's standard error.
-    int com_fd[4] = {2, -1, -1, -1};
+    // Serial ports COM1..COM4 fitted: a fitted port is listed in the BIOS data
+    // area and passes what it transmits to the host (Host::serial_out).
+    bool com_fitted[4] = {true, false, false, false};
     // True when the calendar time follows the host's clock (real-time host);
     // false for a virtual clock that starts at calendar_start.
     bool realtime = false;
@@ -86,7 +97,10 @@ void mouse_screen_mickeys(int& across, int& down);
 // 640 x 480 screen: it has read them within the last quarter of a second.
 bool mouse_steering();
 // The analogue stick: each axis -1 (left/up) .. 1 (right/down); buttons bit 0..3.
+// A stick is attached from the first report on; joy_detach unplugs it (the
+// port then reads as with no stick at all).
 void joy_input(double x, double y, unsigned buttons);
+void joy_detach();
 
 // --- screen --------------------------------------------------------------
 struct Picture {

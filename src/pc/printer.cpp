@@ -1,6 +1,6 @@
 // The printer on LPT1: the BIOS printer service (int 17h), the parallel
 // port's data, status and control registers, and the entry in the BIOS data
-// area.  Printed bytes are appended, unchanged, to Config.printer_path.
+// area.  Printed bytes go, unchanged, to the host, which keeps the paper.
 
 #include "pc/printer.h"
 
@@ -23,16 +23,9 @@ constexpr uint8_t kStatusIoError = 0x08;
 constexpr uint8_t kStatusSelected = 0x10;
 constexpr uint8_t kStatusNotBusy = 0x80;
 
-std::string g_path;
-FILE* g_file = nullptr;
 bool g_error = false;  // the last byte could not be stored
 uint8_t g_data = 0;
 uint8_t g_control = 0x0C;  // not initialising, selected
-
-void close_file() {
-    if (g_file) std::fclose(g_file);
-    g_file = nullptr;
-}
 
 uint8_t bios_status() {
     return g_error ? uint8_t(kStatusIoError | kStatusTimeout) : uint8_t(kStatusNotBusy | kStatusSelected);
@@ -73,9 +66,7 @@ void port_write(uint16_t port, uint8_t value) {
     }
 }
 
-void reset(const Config& config) {
-    close_file();
-    g_path = config.printer_path;
+void reset(const Config&) {
     g_error = false;
     g_data = 0;
     g_control = 0x0C;
@@ -90,13 +81,8 @@ void reset(const Config& config) {
 const Device kPrinter = {"printer", reset, nullptr, nullptr};
 
 bool printer_write(uint8_t byte) {
-    if (!g_file && !g_path.empty()) g_file = std::fopen(g_path.c_str(), "ab");
-    if (!g_file) {
-        g_error = true;
-        return false;
-    }
-    // Flushed at once, so the file always holds everything printed so far.
-    g_error = std::fputc(byte, g_file) == EOF || std::fflush(g_file) != 0;
+    Host* host = attached_host();
+    g_error = !(host && host->printer_out(byte));
     return !g_error;
 }
 

@@ -1,17 +1,13 @@
 // The serial ports.  Each UART keeps the registers of an 8250/16450: the
 // divisor latch (reached with bit 7 of the line control set), interrupt
 // enable, line and modem control, scratch; transmit goes straight out to the
-// host descriptor, and the transmitter is always ready again by the next
+// host, and the transmitter is always ready again by the next
 // access.  A byte costs the machine the time it takes on the line at the
 // programmed rate.  Loopback (modem control bit 4) returns transmitted bytes
 // to the receiver and the control lines to the modem status, as the chip
 // does; otherwise nothing is ever received.
 
 #include "pc/uart.h"
-
-#include <cerrno>
-
-#include <unistd.h>
 
 #include "pc/bus.h"
 #include "pc/devices.h"
@@ -23,7 +19,7 @@ namespace {
 constexpr uint64_t kUartClockHz = 1843200;
 
 struct Uart {
-    int fd = -1;
+    bool fitted = false;
     uint8_t dll = 0x0C, dlm = 0;  // 9600 baud at power-on
     uint8_t ier = 0, lcr = 0, mcr = 0, scr = 0;
     uint8_t rbr = 0;
@@ -46,11 +42,8 @@ void transmit(Uart& u, uint8_t byte) {
     if (u.mcr & 0x10) {
         u.rbr = byte;
         u.rx_ready = true;
-    } else if (u.fd >= 0) {
-        for (;;) {
-            ssize_t n = ::write(u.fd, &byte, 1);
-            if (n >= 0 || errno != EINTR) break;
-        }
+    } else if (u.fitted) {
+        if (Host* host = attached_host()) host->serial_out(int(&u - g_uart), byte);
     }
     // Start bit, 5-8 data bits, optional parity, 1 or 2 stop bits.
     uint64_t bits = 1 + 5 + (u.lcr & 0x03) + ((u.lcr & 0x08) ? 1 : 0) + ((u.lcr & 0x04) ? 2 : 1);
@@ -113,9 +106,9 @@ void write_port(uint16_t port, uint8_t value) {
 void reset(const Config& config) {
     for (int i = 0; i < 4; ++i) {
         g_uart[i] = Uart{};
-        g_uart[i].fd = config.com_fd[i];
+        g_uart[i].fitted = config.com_fitted[i];
         uint16_t listed = 0;
-        if (config.com_fd[i] >= 0) {
+        if (config.com_fitted[i]) {
             map_ports(kComBase[i], uint16_t(kComBase[i] + 7), read_port, write_port);
             listed = kComBase[i];
         }

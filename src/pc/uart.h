@@ -1,8 +1,9 @@
 // Inside the PC model: the serial ports COM1..COM4, 8250/16450-compatible
-// UARTs at 3F8h, 2F8h, 3E8h and 2E8h.  A port is fitted when the host attaches
-// a file descriptor to it (Config.com_fd); a fitted port is listed in the BIOS
-// data area and every byte it transmits is written to that descriptor.  An
-// absent port decodes nothing (reads FFh) and its BIOS entry is 0.
+// UARTs at 3F8h, 2F8h, 3E8h and 2E8h.  A port is fitted when the machine's
+// configuration says so (Config.com_fitted); a fitted port is listed in the
+// BIOS data area and every byte it transmits goes to the host
+// (Host::serial_out).  An absent port decodes nothing (reads FFh) and its BIOS
+// entry is 0.
 #pragma once
 
 #include <cstdint>

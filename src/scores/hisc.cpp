@@ -223,7 +223,7 @@ void hisc_put_text(char* field, const char* text, uint16_t size) {
 const char* hisc_user_id() {
     static const char* const names[] = {"MAIL_NAME", "USER", "USERID", "UID", "NETID"};
     for (const char* n : names) {
-        const char* v = std::getenv(n);
+        const char* v = dos_getenv(n);
         if (v) return v;
     }
     return "<No ID>";

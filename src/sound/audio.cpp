@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "config/config.h"
+#include "pc/dos.h"
 #include "sound/sb.h"
 
 int16_t audio_effects;
@@ -18,7 +19,7 @@ void audio_apply() {
 void sound_config_init() {
     audio_effects = 1;
     audio_music = 1;
-    if (const char* z = std::getenv("ZAMSOUND")) {
+    if (const char* z = dos_getenv("ZAMSOUND")) {
         audio_effects = static_cast<int16_t>(std::atol(z));
     } else {
         const uint16_t word = cfg_audio_word();
@@ -28,11 +29,4 @@ void sound_config_init() {
     }
     sound_startup(22050);
     audio_apply();
-}
-
-// The selection box, then the choice applied and kept in the settings.
-void audio_select() {
-    audio_menu();
-    audio_apply();
-    cfg_set_audio_word(static_cast<uint16_t>((audio_music ? 0 : 2) + audio_effects + audio_pc_speaker * 4));
 }

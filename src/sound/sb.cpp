@@ -115,7 +115,7 @@ void blaster_parse() {
     pbdig.base_port = 0x220;
     pbdig.dma_channel = 7;
     pbdig.irq = 2;
-    const char* env = std::getenv("BLASTER");
+    const char* env = dos_getenv("BLASTER");
     if (!env) return;
     pbdig.present = 1;
     pbdig.enabled = 1;

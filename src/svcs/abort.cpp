@@ -4,7 +4,6 @@
 
 #include "svcs/abort.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -89,14 +88,14 @@ void svcs_abort(int16_t code) {
         r.x.ax = 0x0003;
         int86(0x10, &r, &r);
     }
-    if (const char* cursor = std::getenv("ZAMCURSOR")) {
+    if (const char* cursor = dos_getenv("ZAMCURSOR")) {
         long shape = std::atol(cursor);
         r = REGS{};
         r.h.ah = 0x01;
         r.x.cx = static_cast<uint16_t>(shape & 0xFFFF);
         int86(0x10, &r, &r);
     }
-    if (const char* colour = std::getenv("ZAMCOLOR")) {
+    if (const char* colour = dos_getenv("ZAMCOLOR")) {
         long attribute = std::atol(colour);
         textattr(static_cast<uint8_t>(attribute & 0xFF));
         clrscr();
@@ -111,16 +110,24 @@ void svcs_abort(int16_t code) {
     dos_fflush();
 
     if (code == 0) {
-        if (const char* dir = std::getenv("AB_CHDIR")) {
-            if (chdir(dir) != 0) {
-                // A directory that cannot be entered is ignored.
-            }
+        if (const char* dir = dos_getenv("AB_CHDIR")) {
+            // DOS's change of directory; one that cannot be entered is
+            // ignored.
+            REGS d{};
+            SREGS s{};
+            d.h.ah = 0x3B;
+            s.buf = const_cast<char*>(dir);
+            int86x(0x21, &d, &d, &s);
         }
-        if (const char* chain = std::getenv("AB_CHAIN")) {
-            // The chained program replaces this one; no shell is involved,
-            // and it gets no arguments.  If it cannot start, the program
-            // ends normally.
-            execlp(chain, chain, static_cast<char*>(nullptr));
+        if (const char* chain = dos_getenv("AB_CHAIN")) {
+            // DOS's program start: the chained program replaces this one,
+            // without arguments.  If it cannot start, the program ends
+            // normally.
+            REGS e{};
+            SREGS s{};
+            e.x.ax = 0x4B00;
+            s.buf = const_cast<char*>(chain);
+            int86x(0x21, &e, &e, &s);
         }
     }
     std::exit(code & 0xFF);

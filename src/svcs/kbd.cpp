@@ -66,7 +66,7 @@ int16_t kbd_install() {
         exit_registered = true;
         std::atexit(release_at_exit);
     }
-    xt_ack = std::getenv("KBDXT") != nullptr ? 1 : 0;
+    xt_ack = dos_getenv("KBDXT") != nullptr ? 1 : 0;
     if (installed) return 0;
     saved_vector = dos_getvect(kKeyboardInt);
     std::memset(key_state, 0, sizeof key_state);

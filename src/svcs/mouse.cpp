@@ -282,5 +282,7 @@ void mouse_reset_state() {
     mouse_buttons = 0;
     mouse_present = 0;
     mouse_mickeys_x = mouse_mickeys_y = 0;
-    mouse_vga_savebuf = nullptr;  // the heap it came from is gone with the old machine
+    // A block of an earlier machine stays valid and is given back.
+    farfree(mouse_vga_savebuf);
+    mouse_vga_savebuf = nullptr;
 }

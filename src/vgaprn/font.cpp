@@ -237,7 +237,7 @@ namespace {
 }
 
 const char* font_directory() {
-    const char* dir = std::getenv("ZAMFONTS");
+    const char* dir = dos_getenv("ZAMFONTS");
     return dir != nullptr ? dir : ".";
 }
 

@@ -361,6 +361,8 @@ void popup_confirm_exit() {
 
 void popup_help_handler(void (*fn)()) { help_handler = fn; }
 
+popup_help_fn popup_help_action() { return help_handler; }
+
 void popup_reset_state() {
     for (Slot& s : slots) s = Slot{};
     unit_w = 6;

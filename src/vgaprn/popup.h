@@ -24,6 +24,9 @@ void popup_timed(int16_t colour, const char* title, const char* line1, const cha
                  int16_t ticks);
 void popup_confirm_exit();
 void popup_help_handler(void (*fn)());
+// The function popup_help_handler set, or null.
+using popup_help_fn = void (*)();
+popup_help_fn popup_help_action();
 
 // The question loop of a drawn pop-up: shows the pointer, makes a left click
 // the key code 999, drops waiting keys, then hands every key code to

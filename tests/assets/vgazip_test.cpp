@@ -16,6 +16,7 @@
 #include "svcs/kbd.h"
 #include "svcs/palette.h"
 #include "svcs/tick.h"
+#include "pc/testing.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
             ASSERT_NE(mkdtemp(t), nullptr);
             tmp = t;
         }
-        setenv("TMPDIR", tmp.c_str(), 1);
+        config.environment.push_back("TMPDIR=" + tmp);
         pc::start(config, nullptr);
         kbd_reset_state();
         tick_reset_state();
@@ -46,7 +47,6 @@ protected:
         kbd_hook_add([] { ++current->polls; });
     }
     void TearDown() override {
-        unsetenv("TMPDIR");
         std::error_code ec;
         std::filesystem::remove_all(tmp, ec);
     }
@@ -180,7 +180,7 @@ TEST_F(Vgazip, AVanishedTemporaryFileDrawsNothingAndStillReleasesTheHandle) {
 
 TEST_F(Vgazip, NoTemporaryFileMeansNoSave) {
     void* filler = farmalloc(farcoreleft() - 20000);
-    setenv("TMPDIR", (tmp + "/missing").c_str(), 1);
+    pc::dos_setenv("TMPDIR", (tmp + "/missing").c_str());
     const uint32_t free_before = farcoreleft();
     EXPECT_EQ(vgazip(0, 0, 10, 10), nullptr);
     EXPECT_EQ(farcoreleft(), free_before);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "config/debug.h"
+#include "host/common/peripherals.h"
 #include "pc/machine.h"
 
 namespace files_test {
@@ -52,9 +53,33 @@ inline const char* parking_dir() {
     return dir;
 }
 
+// The host of these tests: the printer's paper is "kestrion.prn" in the
+// test's folder, and a serial port's bytes are appended to the file named for
+// it (none: dropped).
+class FilesHost : public pc::Host {
+public:
+    uint64_t sync(uint64_t clock) override { return clock; }
+    bool printer_out(uint8_t byte) override { return paper.print(byte); }
+    void serial_out(int port, uint8_t byte) override {
+        if (port < 0 || port > 3 || serial_path[port].empty()) return;
+        std::ofstream out(serial_path[port], std::ios::binary | std::ios::app);
+        out.put(static_cast<char>(byte));
+    }
+    host::Peripherals paper;
+    std::string serial_path[4];
+};
+
+// One host for the whole run: the machine keeps it after a test has ended,
+// for the program's exit handlers at the end of the process.
+inline FilesHost& files_host() {
+    static FilesHost* host = new FilesHost;
+    return *host;
+}
+
 class InTempDir : public ::testing::Test {
 protected:
     std::string dir;
+    FilesHost& host = files_host();
 
     void SetUp() override {
         char t[] = "/tmp/kestrion-files-test-XXXXXX";
@@ -63,19 +88,18 @@ protected:
         dir = d;
         parking_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        unsetenv("_DEBUG");
+        for (std::string& p : host.serial_path) p.clear();
         start_machine(pc::Config{});
     }
 
     void start_machine(pc::Config config) {
-        config.printer_path = dir + "/kestrion.prn";
-        pc::start(config, nullptr);
+        host.paper.set_printer_path(dir + "/kestrion.prn");
+        pc::start(config, &host);
         dbg_reset_state();
     }
 
     void TearDown() override {
         dbg_reset_state();
-        unsetenv("_DEBUG");
         if (chdir(parking_dir()) != 0) std::perror("chdir");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

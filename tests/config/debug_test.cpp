@@ -9,6 +9,7 @@
 #include "pc/dos.h"
 #include "pc/uart.h"
 #include "svcs/kbd.h"
+#include "pc/testing.h"
 
 using namespace files_test;
 
@@ -19,9 +20,9 @@ protected:
     // Starts the console as "_DEBUG" = value says (null: unset).
     void console(const char* value) {
         if (value) {
-            setenv("_DEBUG", value, 1);
+            pc::dos_setenv("_DEBUG", value);
         } else {
-            unsetenv("_DEBUG");
+            pc::dos_setenv("_DEBUG", nullptr);
         }
         dbg_reset_state();
         dbg_init();
@@ -344,22 +345,21 @@ TEST_F(Debug, PrinterGetsLineEndsAndTabsExpanded) {
 
 class DebugSerial : public Debug {
 protected:
-    int fd[2] = {-1, -1};
+    // Fits the ports given (0-based) and no others; what they transmit goes
+    // to "com-a.out" and "com-b.out".
     void attach(int port_index_a, int port_index_b = -1) {
         pc::Config c;
-        c.com_fd[0] = -1;
-        fd[0] = open("com-a.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
-        c.com_fd[port_index_a] = fd[0];
+        c.com_fitted[0] = false;
+        for (std::string& p : host.serial_path) p.clear();
+        c.com_fitted[port_index_a] = true;
+        host.serial_path[port_index_a] = "com-a.out";
+        write_bytes("com-a.out", {});
         if (port_index_b >= 0) {
-            fd[1] = open("com-b.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
-            c.com_fd[port_index_b] = fd[1];
+            c.com_fitted[port_index_b] = true;
+            host.serial_path[port_index_b] = "com-b.out";
+            write_bytes("com-b.out", {});
         }
         start_machine(c);
-    }
-    void TearDown() override {
-        for (int f : fd)
-            if (f >= 0) close(f);
-        Debug::TearDown();
     }
 };
 
@@ -410,16 +410,19 @@ TEST_F(DebugSerial, MissingPortFallsBackToTheMonochromePage) {
         dbg_printf("m");
         EXPECT_EQ(video_memory(0xB000)[0], 'm');
         EXPECT_EQ(read_bytes("com-a.out"), std::vector<uint8_t>{});
-        close(fd[0]);
-        fd[0] = -1;
     }
 }
 
-TEST_F(DebugSerial, RateZeroIsTakenAsTheFastest) {
-    attach(0);
-    console("4,1,0");
-    EXPECT_EQ(dbg_console().type, 4);
-    EXPECT_EQ(pc::uart_divisor(0), 1);
+TEST_F(DebugSerial, RatesWithoutADivisorAreTakenAsTheFastest) {
+    // 0 would divide by zero; a rate above 115200 gives a divisor of 0,
+    // which a UART takes as 65536 (a start-up that crawls for minutes).
+    for (const char* value : {"4,1,0", "4,1,230400", "4,1,4000000000"}) {
+        SCOPED_TRACE(value);
+        attach(0);
+        console(value);
+        EXPECT_EQ(dbg_console().type, 4);
+        EXPECT_EQ(pc::uart_divisor(0), 1);
+    }
 }
 
 }  // namespace

@@ -6,11 +6,9 @@
 # root (whose rights pass over it) the run is made as "nobody".
 # Arguments: path-to-kestrion game-dir
 set -uo pipefail
-KESTRION=$(realpath "$1")
-GAME_DIR=$(realpath "$2")
-WORK=$(mktemp -d)
+. "$(dirname "$0")/prologue.bash"
+# The read-only folder made below must be writable again to be removed.
 trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-. "$(dirname "$0")/game_copy.bash"
 fail=0
 copy_game "$GAME_DIR" "$WORK/game"
 cd "$WORK/game"

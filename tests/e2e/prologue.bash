@@ -14,6 +14,6 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export E2E_DIR
 copy_game() {
     mkdir -p "$2"
-    find "$1" -maxdepth 1 -type f ! -name kestrion ! -name kestrion.cfg ! -name kestrion.dat \
+    find "$1" -maxdepth 1 -type f ! -name kestrion ! -name ksnloops ! -name kestrion.cfg ! -name kestrion.dat \
         ! -name debug.out ! -name kestrion.prn ! -name '.*' -exec cp {} "$2/" \;
 }

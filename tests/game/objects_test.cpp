@@ -228,20 +228,24 @@ TEST_F(WaveOne, HunterCountdownEndsByChanceAndOnlyOnTheShipsSide) {
 }
 
 TEST_F(WaveOne, HunterChasesTheShipTheShortWayOnTheScreen) {
+    // The velocity is the heading's table entry times the speed (11) over
+    // 10: heading 29 and 28 are entry 14 (-18, 25), 30 and 31 entry 15
+    // (-22, 22), 79 entry 39 (31, -5).
     struct Case {
         const char* name;
         int16_t hunter_px, ship_px, heading;
         int16_t turn;
         int16_t heading_after;
+        int16_t vx, vy;
     };
     const Case cases[] = {
-        {"ship right, turns toward 0", 20, 300, 30, 60, 29},
-        {"ship across the edge, turns toward 40", 20, 620, 30, 60, 31},
+        {"ship right, turns toward 0", 20, 300, 30, 60, 29, -19, 27},
+        {"ship across the edge, turns toward 40", 20, 620, 30, 60, 31, -24, 24},
         // 310 pixels apart is shorter across the 616-pixel playfield but not
         // across the 640-pixel screen, which the chase uses.
-        {"310 apart goes direct", 20, 330, 30, 60, 29},
-        {"no step before 100 hundredths", 20, 620, 30, 59 - 40, 30},
-        {"opposite turns the long sign negated", 400, 100, 0, 60, 79},
+        {"310 apart goes direct", 20, 330, 30, 60, 29, -19, 27},
+        {"no step before 100 hundredths", 20, 620, 30, 59 - 40, 30, -24, 24},
+        {"opposite turns the long sign negated", 400, 100, 0, 60, 79, 34, -5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,9 +258,9 @@ TEST_F(WaveOne, HunterChasesTheShipTheShortWayOnTheScreen) {
         objects_update();
         ASSERT_EQ(h.type, OBJ_HUNTER);
         EXPECT_EQ(h.heading, c.heading_after);
-        EXPECT_EQ(h.vx, static_cast<int16_t>(cos40[c.heading_after / 2] * hunter_speed) / 10);
-        EXPECT_EQ(h.vy, static_cast<int16_t>(sin40[c.heading_after / 2] * hunter_speed) / 10);
-        EXPECT_EQ(h.timer, -10 - hunter_speed);
+        EXPECT_EQ(h.vx, c.vx);
+        EXPECT_EQ(h.vy, c.vy);
+        EXPECT_EQ(h.timer, -21);  // -10 less the speed flown
     }
 }
 

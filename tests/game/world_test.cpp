@@ -180,17 +180,26 @@ TEST_F(Waves, SetupDuringAWaveOnlyAsksForAStatusRedraw) {
 }
 
 TEST_F(Waves, BumpsRaiseTheWaveParameters) {
+    // After each bump of wave 1; the sixth raises max hunters and makes the
+    // next new ring double, the range stops at 20000.
+    struct {
+        int16_t speed, turn, cannon, range, count, hunters, new_ring;
+    } after[12] = {
+        {12, 41, 46, 11000, 1, 2, 1}, {13, 42, 47, 12000, 2, 2, 1}, {14, 43, 48, 13000, 3, 2, 1},
+        {15, 44, 49, 14000, 4, 2, 1}, {16, 45, 50, 15000, 5, 2, 1}, {17, 46, 51, 16000, 0, 3, 2},
+        {18, 47, 52, 17000, 1, 3, 2}, {19, 48, 53, 18000, 2, 3, 2}, {20, 49, 54, 19000, 3, 3, 2},
+        {21, 50, 55, 20000, 4, 3, 2}, {22, 51, 56, 20000, 5, 3, 2}, {23, 52, 57, 20000, 0, 4, 2},
+    };
     start_wave(1);
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 0; i < 12; ++i) {
         difficulty_bump();
-        EXPECT_EQ(hunter_speed, 11 + i);
-        EXPECT_EQ(hunter_turn, 40 + i);
-        EXPECT_EQ(cannon_turn, 45 + i);
-        EXPECT_EQ(hunter_range, i < 10 ? 10000 + 1000 * i : 20000) << "bump " << i;
-        EXPECT_EQ(bump_count, i % 6);
-        // The sixth bump raises max hunters and makes the next new ring double.
-        EXPECT_EQ(max_hunters, 2 + i / 6) << "bump " << i;
-        EXPECT_EQ(new_ring_strength, i >= 6 ? 2 : 1) << "bump " << i;
+        EXPECT_EQ(hunter_speed, after[i].speed) << "bump " << i + 1;
+        EXPECT_EQ(hunter_turn, after[i].turn) << "bump " << i + 1;
+        EXPECT_EQ(cannon_turn, after[i].cannon) << "bump " << i + 1;
+        EXPECT_EQ(hunter_range, after[i].range) << "bump " << i + 1;
+        EXPECT_EQ(bump_count, after[i].count) << "bump " << i + 1;
+        EXPECT_EQ(max_hunters, after[i].hunters) << "bump " << i + 1;
+        EXPECT_EQ(new_ring_strength, after[i].new_ring) << "bump " << i + 1;
     }
     EXPECT_EQ(shell_speed, 128);
     EXPECT_EQ(fire_delay, 50);

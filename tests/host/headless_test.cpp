@@ -1,12 +1,13 @@
 // The headless host on the real machine: how long a run lasts, the script's
 // events reaching the machine at their times, the close request at the end,
-// and screenshots at the mode's own size.
+// screenshots at the mode's own size, and the printer's paper.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/headless/headless.h"
@@ -43,9 +44,7 @@ protected:
     // Runs the machine with the host until the close handler has run or
     // `limit_s` seconds of machine time have passed.
     void run(host::HeadlessHost& h, double limit_s) {
-        pc::Config config;
-        config.printer_path = dir_ + "/kestrion.prn";
-        pc::start(config, &h);
+        pc::start(pc::Config{}, &h);
         pc::set_close_handler(on_close);
         const uint64_t limit = static_cast<uint64_t>(limit_s * pc::kPitHz);
         while (!closed && pc::clock() < limit) spin_loop(100);
@@ -100,9 +99,7 @@ TEST_F(HeadlessRun, IdleJumpsButNotPastTheScript) {
     host::HeadlessHost h;
     std::string error;
     ASSERT_TRUE(h.open(o, error)) << error;
-    pc::Config config;
-    config.printer_path = dir_ + "/kestrion.prn";
-    pc::start(config, &h);
+    pc::start(pc::Config{}, &h);
     pc::set_close_handler(on_close);
     // Nothing planned for a minute: the virtual clock stops at the shot.
     const uint64_t reached = h.idle_until(60 * pc::kPitHz);
@@ -136,6 +133,25 @@ TEST_F(HeadlessRun, ShotHasTheModeSize) {
     EXPECT_EQ(be32(20), static_cast<uint32_t>(now.height));
     EXPECT_EQ(now.width, 640);  // the machine starts in text mode
     EXPECT_EQ(now.height, 400);
+    h.finish();
+}
+
+TEST_F(HeadlessRun, PrinterPaperIsUnderTheOutputFolder) {
+    host::Options o;
+    o.headless = true;
+    o.out = dir_;
+    host::HeadlessHost h;
+    std::string error;
+    ASSERT_TRUE(h.open(o, error)) << error;
+    pc::start(pc::Config{}, &h);
+    EXPECT_EQ(prn_puts("one\r\n"), 5);
+    EXPECT_EQ(prn_putc(0), 0);  // bytes go out unchanged
+    std::ifstream in(dir_ + "/kestrion.prn", std::ios::binary);
+    const std::string paper((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(paper, std::string("one\r\n\0", 6));
+    // A machine with no host to keep its paper reports the printer's error.
+    pc::start(pc::Config{}, nullptr);
+    EXPECT_EQ(prn_putc('x'), -1);
     h.finish();
 }
 

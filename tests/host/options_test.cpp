@@ -43,9 +43,11 @@ TEST(Options, Good) {
     EXPECT_EQ(o.heap_kb, 64u);
 
     host::Options w;
-    ASSERT_EQ(parse({"--fullscreen", "--scale", "3"}, w), 0);
+    ASSERT_EQ(parse({"--fullscreen", "--scale", "3", "--renderer", "software", "--verbose"}, w), 0);
     EXPECT_TRUE(w.fullscreen);
     EXPECT_EQ(w.scale, 3);
+    EXPECT_EQ(w.renderer, "software");
+    EXPECT_TRUE(w.verbose);
     EXPECT_FALSE(w.headless);
 
     host::Options d;
@@ -79,6 +81,11 @@ TEST(Options, BadGivesStatusTwoAndOneLine) {
         {"--clock", "1979-12-31T23:59:59"},
         {"--clock", "2000-01-01T24:00:00"},
         {"--scale", "0"},
+        {"--renderer"},
+        {"--renderer", ""},
+        {"--renderer", "../gl"},
+        {"--renderer", "Open GL"},
+        {"--verbose=1"},
         {"--scale", "2x"},
         {"--ems-kb", "-4"},
         {"--ems-kb", "99999999999"},
@@ -134,7 +141,6 @@ TEST(Options, MachineConfig) {
     EXPECT_FALSE(c.mouse);
     EXPECT_FALSE(c.realtime);
     EXPECT_EQ(c.calendar_start, 946728000);
-    EXPECT_EQ(c.printer_path, "runs/one/kestrion.prn");
     EXPECT_EQ(host::in_out_dir(o, "/abs/a.wav"), "/abs/a.wav");
     EXPECT_EQ(host::in_out_dir(o, "a.wav"), "runs/one/a.wav");
 
@@ -142,7 +148,6 @@ TEST(Options, MachineConfig) {
     c = host::make_config(w, 12345);
     EXPECT_TRUE(c.realtime);
     EXPECT_EQ(c.calendar_start, 12345);
-    EXPECT_EQ(c.printer_path, "kestrion.prn");
     EXPECT_TRUE(c.sound_card);
     EXPECT_TRUE(c.mouse);
     w.clock_given = true;
@@ -152,4 +157,29 @@ TEST(Options, MachineConfig) {
     EXPECT_EQ(c.calendar_start, 946728000);
 }
 
+TEST(Options, TheProcessEnvironmentBecomesTheDosEnvironment) {
+    host::Options o;
+    char a[] = "ZAMSOUND=0", b[] = "BLASTER=A240 I7 D3", c_[] = "PATH=/bin";
+    char* with_card[] = {a, b, c_, nullptr};
+    pc::Config c = host::make_config(o, 0, with_card);
+    EXPECT_EQ(c.environment, (std::vector<std::string>{"ZAMSOUND=0", "BLASTER=A240 I7 D3", "PATH=/bin"}));
+    EXPECT_EQ(c.blaster, "A240 I7 D3");
+    char* without[] = {a, nullptr};
+    c = host::make_config(o, 0, without);
+    EXPECT_EQ(c.blaster, "A220 I5 D1 T4");  // the card's own place
+    c = host::make_config(o, 0, nullptr);
+    EXPECT_TRUE(c.environment.empty());
+}
+
 }  // namespace
+
+TEST(Options, OperandsGoToAToolThatTakesThem) {
+    const char* argv[] = {"ksnloops", "--headless", "demo.drl", "--audio", "a.wav", "groove", "-x"};
+    host::Options o;
+    std::vector<std::string> operands;
+    EXPECT_EQ(host::parse_options(6, argv, o, nullptr, &operands), 0);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.audio, "a.wav");
+    EXPECT_EQ(operands, (std::vector<std::string>{"demo.drl", "groove"}));
+    EXPECT_EQ(host::parse_options(7, argv, o, nullptr, &operands), 2);  // an unknown option stays an error
+}

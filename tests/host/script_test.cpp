@@ -107,7 +107,11 @@ TEST(Script, GoodLines) {
         {"mouse 10 -20\nmouse 10 -20\nclick left", {"0 m10,-20,0", "0 m10,-20,0", "0 m0,0,1", "30 m0,0,0"}},
         {"button right down\nwait 5ms\nmouse -3 0\nbutton right up", {"0 m0,0,2", "5 m-3,0,2", "5 m0,0,0"}},
         {"button 1 down\nbutton 2 down\nbutton 1 up", {"0 m0,0,1", "0 m0,0,3", "0 m0,0,2"}},
-        {"joy -1 0.5\njoybutton 2 down\njoybutton 2 up", {"0 j-1.00,0.50,0", "0 j-1.00,0.50,2", "0 j-1.00,0.50,0"}},
+        // The stick is plugged in, centred, before the first event.
+        {"joy 0 75\njoybutton 2 down\njoybutton 2 up",
+         {"0 j0.00,0.00,0", "0 j-1.00,0.50,0", "0 j-1.00,0.50,2", "0 j-1.00,0.50,0"}},
+        {"wait 1s\njoybutton 1 down\njoy 100 12.5",
+         {"0 j0.00,0.00,0", "1000 j0.00,0.00,1", "1000 j1.00,-0.75,1"}},
         {"wait 2s\nshot title.png", {"2000 shot title.png"}},
         // Nothing after `exit` runs, not even a release that was due later.
         {"key a\nexit\nkey b", {"0 k1E", "0 close"}},
@@ -167,7 +171,8 @@ TEST(Script, BadLinesNameTheLine) {
         {"click up", "1: "},
         {"button left", "1: "},
         {"button left sideways", "1: "},
-        {"joy 2 0", "1: "},
+        {"joy 101 0", "1: "},
+        {"joy -1 0", "1: "},
         {"joy 0", "1: "},
         {"joybutton 5 down", "1: "},
         {"joybutton 1 pressed", "1: "},

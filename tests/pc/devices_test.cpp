@@ -1,4 +1,7 @@
-// The game port and the DOS vector and break services.
+// The game port and the DOS vector, break, directory and program-start
+// services.
+
+#include <unistd.h>
 
 #include "fixture.h"
 #include "pc/bus.h"
@@ -83,6 +86,39 @@ TEST_F(DevicesTest, DosVectorsAndBreakState) {
     EXPECT_EQ(b[0x63] | (b[0x64] << 8), 0x3D4);
     EXPECT_EQ(peekb(0x40, 0x49), 3);
     EXPECT_EQ(peekb(0x40, 0x4A), 80);
+}
+
+TEST_F(DevicesTest, DosChangesDirectoryAndStartsProgramsOnTheHost) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    char dir[] = "/tmp/kestrion-chdir-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    struct {
+        uint16_t ax;
+        const char* name;
+        bool fails;
+        uint16_t error;
+    } cases[] = {
+        {0x3B00, dir, false, 0},
+        {0x3B00, "/no/such/kestrion/dir", true, 3},
+        {0x4B00, "no-such-program-kestrion", true, 2},
+        {0x4B03, "true", true, 1},  // only load-and-execute is served
+    };
+    for (const auto& c : cases) {
+        REGS r = regs_ax(c.ax);
+        SREGS s{};
+        s.buf = const_cast<char*>(c.name);
+        int86x(0x21, &r, &r, &s);
+        EXPECT_EQ(r.x.cflag != 0, c.fails) << c.name;
+        if (c.fails) {
+            EXPECT_EQ(r.x.ax, c.error) << c.name;
+        }
+    }
+    char now[4096];
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_STREQ(now, dir);
+    ASSERT_EQ(chdir(here), 0);
+    rmdir(dir);
 }
 
 }  // namespace

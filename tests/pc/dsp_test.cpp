@@ -7,6 +7,7 @@
 #include "sound_fixture.h"
 #include "pc/dma.h"
 #include "pc/dsp.h"
+#include "pc/testing.h"
 
 namespace pc_test {
 namespace {
@@ -90,7 +91,7 @@ protected:
 };
 
 TEST_F(Card, MachineAnnouncesItsCardInBlaster) {
-    const char* b = std::getenv("BLASTER");
+    const char* b = dos_getenv("BLASTER");
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(b, "A220 I5 D1 T4");
     const pc::CardSettings c = pc::card_settings();
@@ -101,7 +102,7 @@ TEST_F(Card, MachineAnnouncesItsCardInBlaster) {
     EXPECT_EQ(c.type, 4);
 }
 
-TEST_F(Card, BlasterSetByTheUserPlacesOrRemovesTheCard) {
+TEST_F(Card, CardSitsWhereItsSettingsSayAndBlasterAnnouncesIt) {
     struct Case {
         const char* blaster;
         bool sound;
@@ -113,22 +114,24 @@ TEST_F(Card, BlasterSetByTheUserPlacesOrRemovesTheCard) {
         {"A240 I7 D3 T6", true, true, 0x240, "A240 I7 D3 T6"},
         {"A220 I5 D5 T4", true, false, 0x220, "A220 I5 D5 T4"},  // 16-bit channel
         {"A220 I5", true, false, 0x220, "A220 I5"},              // D missing: channel 7
-        {nullptr, false, false, 0x220, nullptr},                  // --no-sound
-        {"A220 I5 D1 T4", false, false, 0x220, nullptr},
+        {"A220 I5 D1 T4", false, false, 0x220, nullptr},          // --no-sound
     };
     for (const Case& c : cases) {
-        if (c.blaster) setenv("BLASTER", c.blaster, 1);
-        else unsetenv("BLASTER");
         pc::Config config;
         config.sound_card = c.sound;
+        config.blaster = c.blaster;
+        // A BLASTER among the variables given is the card's to replace.
+        config.environment = {"PATH=/bin", "BLASTER=A300 I9 D0", "ZAM=1"};
         boot(config);
-        const char* b = std::getenv("BLASTER");
+        const char* b = dos_getenv("BLASTER");
         if (c.after) {
             ASSERT_NE(b, nullptr) << c.blaster;
             EXPECT_EQ(std::string(b), c.after);
         } else {
             EXPECT_EQ(b, nullptr);
         }
+        EXPECT_STREQ(dos_getenv("PATH"), "/bin");
+        EXPECT_STREQ(dos_getenv("ZAM"), "1");
         EXPECT_EQ(pc::card_settings().present, c.present) << c.blaster;
         g_base = c.base;
         EXPECT_EQ(dsp_reset(), c.present) << c.blaster;
@@ -136,6 +139,22 @@ TEST_F(Card, BlasterSetByTheUserPlacesOrRemovesTheCard) {
             EXPECT_EQ(inportb(0x22E), 0xFF) << c.blaster;
         }
     }
+}
+
+TEST(DosEnvironment, NamesMatchExactlyAndTheHostsOwnIsNeverRead) {
+    setenv("KESTRION_HOST_ONLY", "1", 1);
+    pc::Config config;
+    config.environment = {"ZAM=op", "ZAMSOUND=0", "=odd", "novalue", "EMPTY="};
+    pc::start(config, nullptr);
+    EXPECT_STREQ(dos_getenv("ZAM"), "op");
+    EXPECT_STREQ(dos_getenv("ZAMSOUND"), "0");
+    EXPECT_STREQ(dos_getenv("EMPTY"), "");
+    EXPECT_EQ(dos_getenv("ZA"), nullptr);
+    EXPECT_EQ(dos_getenv("zam"), nullptr);
+    EXPECT_EQ(dos_getenv("novalue"), nullptr);
+    EXPECT_EQ(dos_getenv(""), nullptr);
+    EXPECT_EQ(dos_getenv("KESTRION_HOST_ONLY"), nullptr);
+    unsetenv("KESTRION_HOST_ONLY");
 }
 
 TEST(Blaster, ParsesLikeTheDriver) {
@@ -190,7 +209,7 @@ TEST_F(Card, TimeConstantSetsTheRate) {
         uint8_t tc;
         uint32_t hz;
     };
-    const Case cases[] = {{211, 22222}, {256 - 1000000 / 11025, 11111}, {131, 8000}, {0, 3906}};
+    const Case cases[] = {{211, 22222}, {166, 11111}, {131, 8000}, {0, 3906}};
     for (const Case& c : cases) {
         dsp_write(0x40);
         dsp_write(c.tc);

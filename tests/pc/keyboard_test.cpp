@@ -140,6 +140,92 @@ TEST_F(KeyboardTest, LockKeysAndOldServices) {
     EXPECT_FALSE(bios_waiting());
 }
 
+TEST_F(KeyboardTest, OldServicesDropWhatOnlyTheEnhancedOnesKnow) {
+    // Each combination followed by "a": the old services (AH = 01h, 00h)
+    // skip the combination and give the "a"; the enhanced one gives both.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint16_t enhanced;
+        bool old_too;
+    } cases[] = {
+        {"Alt+Esc", {0x38, 0x01, 0x81, 0xB8}, 0x0100, false},
+        {"Alt+Backspace", {0x38, 0x0E, 0x8E, 0xB8}, 0x0E00, false},
+        {"Alt+Tab", {0x38, 0x0F, 0x8F, 0xB8}, 0xA500, false},
+        {"Alt+Enter", {0x38, 0x1C, 0x9C, 0xB8}, 0x1C00, false},
+        {"Alt+[", {0x38, 0x1A, 0x9A, 0xB8}, 0x1A00, false},
+        {"Alt+;", {0x38, 0x27, 0xA7, 0xB8}, 0x2700, false},
+        {"Alt+,", {0x38, 0x33, 0xB3, 0xB8}, 0x3300, false},
+        {"Alt+/", {0x38, 0x35, 0xB5, 0xB8}, 0x3500, false},
+        {"Alt+keypad -", {0x38, 0x4A, 0xCA, 0xB8}, 0x4A00, false},
+        {"keypad 5", {0x4C, 0xCC}, 0x4C00, false},
+        {"Ctrl+Up", {0x1D, 0x48, 0xC8, 0x9D}, 0x8D00, false},
+        {"F12", {0x58, 0xD8}, 0x8600, false},
+        // What the 84-key keyboard's BIOS knows stays.
+        {"Alt+x", {0x38, 0x2D, 0xAD, 0xB8}, 0x2D00, true},
+        {"Alt+1", {0x38, 0x02, 0x82, 0xB8}, 0x7800, true},
+        {"Shift+Tab", {0x2A, 0x0F, 0x8F, 0xAA}, 0x0F00, true},
+        {"Ctrl+Enter", {0x1D, 0x1C, 0x9C, 0x9D}, 0x1C0A, true},
+        {"Esc", {0x01, 0x81}, 0x011B, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int old = 0; old < 2; ++old) {
+            restart();
+            std::vector<uint8_t> bytes = c.bytes;
+            bytes.insert(bytes.end(), {0x1E, 0x9E});
+            for (uint8_t b : bytes) pc::key_byte(b);
+            pump(int(bytes.size()) * 2 + 2);
+            if (old) {
+                EXPECT_EQ(bios_read(0x01), c.old_too ? c.enhanced : 0x1E61);
+                if (c.old_too) {
+                    EXPECT_EQ(bios_read(0x00), c.enhanced);
+                }
+                EXPECT_EQ(bios_read(0x00), 0x1E61);
+            } else {
+                EXPECT_EQ(bios_read(0x10), c.enhanced);
+                EXPECT_EQ(bios_read(0x10), 0x1E61);
+            }
+            EXPECT_FALSE(bios_waiting());
+        }
+    }
+}
+
+TEST_F(KeyboardTest, AltWithKeypadDigitsTypesTheCharacterOfThatCode) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::vector<uint16_t> words;  // int 16h AH = 10h, in order
+    } cases[] = {
+        {"Alt 1 3 0", {0x38, 0x4F, 0xCF, 0x51, 0xD1, 0x52, 0xD2, 0xB8}, {0x0082}},
+        {"Alt 6 5 (A)", {0x38, 0x4D, 0xCD, 0x4C, 0xCC, 0xB8}, {0x0041}},
+        {"right Alt 2 5 5", {0xE0, 0x38, 0x50, 0xD0, 0x4C, 0xCC, 0x4C, 0xCC, 0xE0, 0xB8}, {0x00FF}},
+        {"codes past 255 wrap", {0x38, 0x50, 0xD0, 0x4C, 0xCC, 0x47, 0xC7, 0xB8}, {0x0001}},
+        {"Alt 0 alone makes nothing", {0x38, 0x52, 0xD2, 0xB8}, {}},
+        {"the grey keys are no digits", {0x38, 0xE0, 0x4F, 0xE0, 0xCF, 0xB8}, {0x9F00}},
+        {"another key ends the entry", {0x38, 0x4F, 0xCF, 0x2D, 0xAD, 0x50, 0xD0, 0xB8}, {0x2D00, 0x0002}},
+        {"Num Lock makes no difference", {0x45, 0xC5, 0x38, 0x47, 0xC7, 0xB8}, {0x0007}},
+        {"nothing until Alt is released", {0x38, 0x4F, 0xCF}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        for (uint8_t b : c.bytes) pc::key_byte(b);
+        pump(int(c.bytes.size()) * 2 + 2);
+        for (uint16_t w : c.words) {
+            ASSERT_TRUE(bios_waiting());
+            EXPECT_EQ(bios_read(0x10), w);
+        }
+        EXPECT_FALSE(bios_waiting());
+    }
+    // The character reaches the program through DOS as a plain character.
+    restart();
+    type({0x38, 0x4F, 0xCF, 0x51, 0xD1, 0x52, 0xD2, 0xB8});
+    ASSERT_EQ(kbhit(), 1);
+    EXPECT_EQ(getch(), 130);
+    EXPECT_EQ(kbhit(), 0);
+}
+
 int g_breaks = 0;
 void count_break() { ++g_breaks; }
 

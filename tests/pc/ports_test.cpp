@@ -2,8 +2,6 @@
 // them through ports, the BIOS data area and the BIOS printer service.
 #include <cstring>
 
-#include <fcntl.h>
-
 #include "../common/files_fixture.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -19,18 +17,17 @@ uint16_t bda_word(uint16_t off) {
 
 class Ports : public InTempDir {
 protected:
-    int fd = -1;
-    void TearDown() override {
-        if (fd >= 0) close(fd);
-        InTempDir::TearDown();
+    // COM n (0-based) transmits into `name`.
+    void serial_file(int n, const char* name) {
+        host.serial_path[n] = name;
+        write_bytes(name, {});
     }
 };
 
 TEST_F(Ports, OnlyAttachedSerialPortsAreFittedAndListed) {
-    fd = open("com3.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
+    serial_file(2, "com3.out");
     pc::Config c;
-    c.com_fd[0] = 2;
-    c.com_fd[2] = fd;
+    c.com_fitted[2] = true;
     start_machine(c);
     const uint16_t expect[4] = {0x3F8, 0, 0x3E8, 0};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(bda_word(static_cast<uint16_t>(i * 2)), expect[i]) << "COM" << i + 1;
@@ -42,10 +39,8 @@ TEST_F(Ports, OnlyAttachedSerialPortsAreFittedAndListed) {
 }
 
 TEST_F(Ports, UartRegisters) {
-    fd = open("com1.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
-    pc::Config c;
-    c.com_fd[0] = fd;
-    start_machine(c);
+    serial_file(0, "com1.out");
+    start_machine(pc::Config{});
     // Divisor latch behind bit 7 of the line control.
     outportb(0x3FB, 0x80);
     outportb(0x3F8, 0x30);
@@ -74,10 +69,8 @@ TEST_F(Ports, UartRegisters) {
 }
 
 TEST_F(Ports, ABytesTimeOnTheLineIsCharged) {
-    fd = open("com1.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
-    pc::Config c;
-    c.com_fd[0] = fd;
-    start_machine(c);
+    serial_file(0, "com1.out");
+    start_machine(pc::Config{});
     outportb(0x3FB, 0x80);
     outportb(0x3F8, 12);  // 9600 baud
     outportb(0x3F9, 0);
@@ -110,10 +103,7 @@ TEST_F(Ports, PrinterAppendsEveryPathToTheFile) {
 }
 
 TEST_F(Ports, PrinterThatCannotOpenItsFileReportsAnError) {
-    pc::Config c;
-    start_machine(c);
-    c.printer_path = dir + "/no-such-dir/out.prn";
-    pc::start(c, nullptr);
+    host.paper.set_printer_path(dir + "/no-such-dir/out.prn");
     EXPECT_EQ(prn_putc('x'), -1);
     EXPECT_EQ(prn_puts("abc"), -1);
     REGS r{};

@@ -11,6 +11,7 @@
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/speaker.h"
+#include "pc/testing.h"
 
 namespace pc_test {
 
@@ -39,12 +40,10 @@ inline uint64_t ms(uint64_t n) { return pc::ms_to_clocks(n); }
 class Machine : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("BLASTER");
         boot(pc::Config{});
     }
     void TearDown() override {
         pc::set_sound_tap(nullptr);
-        unsetenv("BLASTER");
     }
     void boot(const pc::Config& config) {
         captured().clear();

@@ -11,6 +11,7 @@
 #include "game/world.h"
 #include "pc/machine.h"
 #include "scores/hisc.h"
+#include "pc/testing.h"
 
 using namespace files_test;
 
@@ -29,7 +30,7 @@ protected:
         hisc_decrement = 1000;
         hisc_minimum = 500;
         hisc_filename = "kestrion.dat";
-        for (const char* v : {"MAIL_NAME", "USER", "USERID", "UID", "NETID"}) unsetenv(v);
+        for (const char* v : {"MAIL_NAME", "USER", "USERID", "UID", "NETID"}) pc::dos_setenv(v, nullptr);
     }
     void TearDown() override {
         hisc_reset_state();
@@ -72,7 +73,7 @@ TEST_F(Scores, FirstRunBuildsAndSavesTheDefaultTable) {
         EXPECT_EQ(hisc_table[i].name[0], 0);
         EXPECT_EQ(hisc_table[i].time, static_cast<uint32_t>(pc::config().calendar_start));
     }
-    EXPECT_EQ(hisc_avg, (15000u + 95u * 500u) / 100u);
+    EXPECT_EQ(hisc_avg, 625u);  // (5000 + 4000 + 3000 + 2000 + 1000 + 95 x 500) / 100
 
     std::vector<uint8_t> file = read_bytes("kestrion.dat");
     ASSERT_EQ(file.size(), 20016u);
@@ -137,9 +138,7 @@ TEST_F(Scores, SavedTableReadsBackUnchanged) {
     EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(hisc_table),
                                    reinterpret_cast<uint8_t*>(hisc_table) + 20000),
               before);
-    uint32_t sum = 0;
-    for (int i = 0; i < HISC_COUNT; ++i) sum += hisc_table[i].score;
-    EXPECT_EQ(avg, sum / 100);
+    EXPECT_EQ(avg, 99653u);  // the mean of 100000, 99993, ... 99307, truncated
 }
 
 TEST_F(Scores, OlderAndDamagedFiles) {
@@ -309,8 +308,8 @@ TEST_F(Scores, UserIdentityTakesTheFirstVariableSet) {
         {{{"MAIL_NAME", "mail"}, {"USER", "bob"}}, "mail"},
     };
     for (const Case& c : cases) {
-        for (const char* v : {"MAIL_NAME", "USER", "USERID", "UID", "NETID"}) unsetenv(v);
-        for (auto& [k, v] : c.env) setenv(k, v, 1);
+        for (const char* v : {"MAIL_NAME", "USER", "USERID", "UID", "NETID"}) pc::dos_setenv(v, nullptr);
+        for (auto& [k, v] : c.env) pc::dos_setenv(k, v);
         EXPECT_STREQ(hisc_user_id(), c.expect);
     }
 }
@@ -331,7 +330,7 @@ TEST_F(Scores, AFileThatCouldNotBeReadIsNeverReplaced) {
     write_bytes("kestrion.dat", players_scores);
     ASSERT_EQ(chmod("kestrion.dat", unreadable_mode()), 0);
     EXPECT_TRUE(as_other_user([] {
-        setenv("_DEBUG", "5", 1);
+        pc::dos_setenv("_DEBUG", "5");
         dbg_reset_state();
         hisc_init();
         bool ok = hisc_table[0].score == 5000 && hisc_table[99].score == 500;

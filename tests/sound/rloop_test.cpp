@@ -74,6 +74,7 @@ TEST_F(RloopTest, ErrorsEndWithTheirClueAndLine) {
         {"=K=@1\n__1234\n:K*...*\n", "track len mismatches bar len", 3},
         {"=K=@1\n!loopfill\n__1234\n:K*...\n_end\n!endloop\n__12345678\n_end\n", "bar cmd: stretching!", 15},
         {"=K=@1\n!loop 3\n__1234\n_end\n!endloop\n:K*\n", "track len mismatches bar len", 12},
+        {"=K=@1\n!loop 20000\n!rest 1\n!endloop\n:K*\n", "track len mismatches bar len", 40003},
         {"=K=@1\n!beat 4\n", "unkn cmd: '!beat 4'", 2},
         {"=K=@1\n!endloop\n", "endloop without loop", 2},
         {"=K@1\n", "second '=' sign missing, lineno was ", 1},
@@ -116,17 +117,17 @@ TEST_F(RloopTest, FileThumpsAreCutConvertedAndSharedByName) {
     const rl_thump* kick = a->thump_table[0];
     EXPECT_STREQ(kick->name, "kick");
     EXPECT_EQ(kick->atnum, 0);
-    ASSERT_EQ(kick->length, RL_THUMP_MAX);  // the file has 10000 bytes
+    ASSERT_EQ(uint32_t{kick->length}, RL_THUMP_MAX);  // the file has 10000 bytes
     const int8_t* data = rl_thump_data(const_cast<rl_thump*>(kick));
     for (uint32_t i = 0; i < RL_THUMP_MAX; ++i)
         ASSERT_EQ(data[i], static_cast<int8_t>(static_cast<uint8_t>(i * 7) - 128)) << i;
     const rl_thump* snare = a->thump_table[1];
     EXPECT_STREQ(snare->name, "snare");
-    EXPECT_EQ(snare->length, 3u);
+    EXPECT_EQ(uint32_t{snare->length}, 3u);
     EXPECT_EQ(rl_thump_data(const_cast<rl_thump*>(snare))[2], -16);
     const rl_thump* at = a->thump_table[2];
     EXPECT_EQ(at->atnum, 140);
-    EXPECT_EQ(at->length, 0u);
+    EXPECT_EQ(uint32_t{at->length}, 0u);
 
     // The same names in another loop, in another case, share the thumps.
     EXPECT_EQ(b->thump_table[0], kick);

@@ -4,6 +4,7 @@
 #include "pc/dma.h"
 #include "pc/dsp.h"
 #include "sound_fixture.h"
+#include "pc/testing.h"
 
 using DriverTest = SoundTest;
 
@@ -15,6 +16,7 @@ struct BlasterCase {
 };
 
 TEST_F(DriverTest, BlasterSettingsAndDerivedPorts) {
+    boot();
     const BlasterCase cases[] = {
         {"A220 I5 D1 T4", 0x220, 5, 1, 4, 0x0D, 0x20, 0x21, 0x20, 0x02, 0x03, 0x83, 0x59},
         {"A240 I10 D3", 0x240, 10, 3, 0, 0x72, 0xA0, 0xA1, 0x04, 0x06, 0x07, 0x82, 0x5B},
@@ -25,7 +27,7 @@ TEST_F(DriverTest, BlasterSettingsAndDerivedPorts) {
         {"A2A0 I5 D2 H5 P330", 0x0, 5, 2, 0, 0x0D, 0x20, 0x21, 0x20, 0x04, 0x05, 0x81, 0x5A},
     };
     for (const BlasterCase& c : cases) {
-        setenv("BLASTER", c.text, 1);
+        pc::dos_setenv("BLASTER", c.text);
         blaster_parse();
         pbdig_derive_ports();
         EXPECT_EQ(pbdig.present, 1) << c.text;
@@ -45,7 +47,7 @@ TEST_F(DriverTest, BlasterSettingsAndDerivedPorts) {
         EXPECT_EQ(pbdig.dma_mask_on, c.dma + 4) << c.text;
         pbdig.card_type = 0;
     }
-    unsetenv("BLASTER");
+    pc::dos_setenv("BLASTER", nullptr);
     blaster_parse();
     EXPECT_EQ(pbdig.present, 0);
     EXPECT_EQ(pbdig.enabled, 0);
@@ -53,7 +55,7 @@ TEST_F(DriverTest, BlasterSettingsAndDerivedPorts) {
 
 TEST_F(DriverTest, StartProgramsTheCardAndInterruptsArrive) {
     start_sound();
-    EXPECT_STREQ(std::getenv("BLASTER"), "A220 I5 D1 T4");
+    EXPECT_STREQ(dos_getenv("BLASTER"), "A220 I5 D1 T4");
     EXPECT_EQ(pbdig.running, 1);
     EXPECT_EQ(pbdig.time_constant, 211);
     EXPECT_EQ(pbdig.rate, 22050u);
@@ -90,7 +92,7 @@ TEST_F(DriverTest, CardPlaysOnEveryInterruptLine) {
         int vector;
     } cases[] = {{"A220 I5 D1 T4", 0x0D}, {"A220 I2 D1 T4", 0x0A}, {"A240 I10 D3 T4", 0x72}};
     for (const auto& c : cases) {
-        setenv("BLASTER", c.blaster, 1);
+        config.blaster = c.blaster;
         boot();
         sound_startup(22050);
         ASSERT_TRUE(pbdig.present) << c.blaster;
@@ -103,7 +105,7 @@ TEST_F(DriverTest, CardPlaysOnEveryInterruptLine) {
 }
 
 TEST_F(DriverTest, ChannelOutsideTheFirstControllerLeavesTheCardAbsent) {
-    setenv("BLASTER", "A220 I5 T4", 1);  // no D: channel 7
+    config.blaster = "A220 I5 T4";  // no D: channel 7
     boot();
     pc::DmaChannel before[4];
     for (int c = 0; c < 4; ++c) before[c] = pc::dma_channel(c);

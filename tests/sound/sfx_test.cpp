@@ -4,6 +4,7 @@
 #include <set>
 
 #include "sound_fixture.h"
+#include "pc/testing.h"
 
 class SfxTest : public SoundTest {
 protected:
@@ -105,7 +106,7 @@ TEST_F(SfxTest, SilenceStopsEverything) {
 TEST_F(SfxTest, WithoutACardNothingIsLoadedOrHeard) {
     config.sound_card = false;
     boot();
-    EXPECT_EQ(std::getenv("BLASTER"), nullptr);
+    EXPECT_EQ(dos_getenv("BLASTER"), nullptr);
     cfg_set_audio_word(1);
     sound_config_init();
     sfx_init();  // no database files here, and none are needed
@@ -139,8 +140,8 @@ TEST_F(SfxTest, StartUpFlags) {
     };
     for (const ConfigCase& c : cases) {
         boot();
-        if (c.zamsound) setenv("ZAMSOUND", c.zamsound, 1);
-        else unsetenv("ZAMSOUND");
+        if (c.zamsound) pc::dos_setenv("ZAMSOUND", c.zamsound);
+        else pc::dos_setenv("ZAMSOUND", nullptr);
         cfg_set_audio_word(c.word);
         sound_config_init();
         EXPECT_EQ(audio_effects, c.effects) << c.word;

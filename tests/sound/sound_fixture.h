@@ -23,6 +23,7 @@
 #include "sound/sfx.h"
 #include "svcs/kbd.h"
 #include "svcs/tick.h"
+#include "pc/testing.h"
 
 inline std::vector<uint8_t>& captured() {
     static std::vector<uint8_t> out;
@@ -36,8 +37,6 @@ protected:
     pc::Config config;
 
     void SetUp() override {
-        unsetenv("BLASTER");
-        unsetenv("ZAMSOUND");
         char tmpl[] = "/tmp/kestrion-snd-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
@@ -53,8 +52,6 @@ protected:
         for (const std::string& f : written) std::remove(f.c_str());
         if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE() << "chdir back";
         rmdir(dir.c_str());
-        unsetenv("BLASTER");
-        unsetenv("ZAMSOUND");
     }
 
     // The machine and the program's sound state as at power-on.

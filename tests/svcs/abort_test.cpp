@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -22,6 +23,8 @@
 namespace {
 
 int g_pipe = -1;
+// The DOS environment of the next child's machine.
+std::vector<std::string> g_environment;
 
 void sink_to_pipe(const char* data, size_t len) {
     if (g_pipe >= 0 && write(g_pipe, data, len) < 0) {
@@ -43,7 +46,9 @@ Outcome run_child(const std::function<void()>& body) {
     if (pid == 0) {
         close(fds[0]);
         g_pipe = fds[1];
-        pc::start(pc::Config{}, nullptr);
+        pc::Config config;
+        config.environment = g_environment;
+        pc::start(config, nullptr);
         kbd_reset_state();
         tick_reset_state();
         pc::set_stdout_sink(sink_to_pipe);
@@ -62,9 +67,8 @@ Outcome run_child(const std::function<void()>& body) {
     return o;
 }
 
-void clear_env() {
-    for (const char* v : {"ZAMCURSOR", "ZAMCOLOR", "AB_CHDIR", "AB_CHAIN"}) unsetenv(v);
-}
+void clear_env() { g_environment.clear(); }
+void set_env(const std::string& name, const std::string& value) { g_environment.push_back(name + "=" + value); }
 
 TEST(Abort, MessagesAndExitStatusOfEveryCode) {
     clear_env();
@@ -189,8 +193,8 @@ TEST(Abort, TextScreenCursorAndColourAtTheEnd) {
     };
     for (const auto& c : cases) {
         clear_env();
-        if (c.cursor) setenv("ZAMCURSOR", c.cursor, 1);
-        if (c.colour) setenv("ZAMCOLOR", c.colour, 1);
+        if (c.cursor) set_env("ZAMCURSOR", c.cursor);
+        if (c.colour) set_env("ZAMCOLOR", c.colour);
         Outcome o = run_child([&] {
             REGS r{};
             r.x.ax = uint16_t(c.start_mode);
@@ -241,8 +245,8 @@ TEST(Abort, NormalEndChangesDirectoryAndChainsTheNamedProgram) {
     for (auto c : cases) {
         clear_env();
         std::remove(ran.c_str());
-        setenv("AB_CHDIR", dir, 1);
-        setenv("AB_CHAIN", script.c_str(), 1);
+        set_env("AB_CHDIR", dir);
+        set_env("AB_CHAIN", script.c_str());
         Outcome o = run_child([&] {
             pc::key_byte(0x01);
             pc::key_byte(0x81);
@@ -260,8 +264,8 @@ TEST(Abort, NormalEndChangesDirectoryAndChainsTheNamedProgram) {
     }
     // A chained program that cannot start: the end is still normal.
     clear_env();
-    setenv("AB_CHDIR", "/no/such/dir", 1);
-    setenv("AB_CHAIN", "no-such-program-kestrion", 1);
+    set_env("AB_CHDIR", "/no/such/dir");
+    set_env("AB_CHAIN", "no-such-program-kestrion");
     Outcome o = run_child([] { svcs_abort(20); });
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "");

@@ -10,6 +10,7 @@
 
 #include "svcs/kbd.h"
 #include "svcs_fixture.h"
+#include "pc/testing.h"
 
 namespace {
 
@@ -157,9 +158,9 @@ TEST_F(Keyboard, ThreePollHooksRunAtEveryKeyCheck) {
 TEST_F(Keyboard, XtAcknowledgeTouchesPort61OnlyWhenAsked) {
     for (bool xt : {false, true}) {
         if (xt)
-            setenv("KBDXT", "", 1);
+            pc::dos_setenv("KBDXT", "");
         else
-            unsetenv("KBDXT");
+            pc::dos_setenv("KBDXT", nullptr);
         kbd_install();
         outportb(0x61, 0x73);
         tap(SC_SPACE);
@@ -169,7 +170,7 @@ TEST_F(Keyboard, XtAcknowledgeTouchesPort61OnlyWhenAsked) {
             EXPECT_EQ(pc::port61(), 0x73);
         kbd_release();
     }
-    unsetenv("KBDXT");
+    pc::dos_setenv("KBDXT", nullptr);
 }
 
 }  // namespace

@@ -6,12 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/files_fixture.h"
-#include "pc/dos.h"
-#include "svcs/kbd.h"
-#include "svcs/tick.h"
-#include "vgaprn/font.h"
-#include "vgaprn/text.h"
+#include "font_files_fixture.h"
 
 using files_test::bytes_of;
 using files_test::write_bytes;
@@ -33,27 +28,8 @@ std::vector<uint8_t> gso(const std::vector<std::pair<size_t, std::vector<uint8_t
 const std::vector<uint8_t> kGlyphA = {2, 0, 2, 0, 1, 0, 3, 20};  // a pixel of 20 has no colour
 const std::vector<uint8_t> kGlyphB = {3, 0, 1, 0, 4, 4, 4};
 
-class Fonts : public files_test::InTempDir {
+class Fonts : public FontFiles {
 protected:
-    uint8_t* s = nullptr;
-    vgaprn_shapefont font{};
-
-    void SetUp() override {
-        files_test::InTempDir::SetUp();
-        kbd_reset_state();
-        tick_reset_state();
-        vgaprn_reset_state();
-        unsetenv("ZAMFONTS");
-        REGS r{};
-        r.x.ax = 0x13;
-        int86(0x10, &r, &r);
-        s = video_memory(0xA000);
-    }
-    void TearDown() override {
-        vgaprn_font_free(&font);
-        unsetenv("ZAMFONTS");
-        files_test::InTempDir::TearDown();
-    }
     void text(const std::string& name, const std::string& body) { write_bytes(dir + "/" + name, bytes_of(body)); }
     void shape_font(const std::string& base, const std::string& fnt) {
         text(base + ".fnt", fnt);
@@ -94,7 +70,7 @@ TEST_F(Fonts, FntDescriptionDefaultsAndIndexLines) {
 TEST_F(Fonts, FontDirectoryComesFromZamfontsAndNamesAreFoundInAnyCase) {
     ASSERT_EQ(mkdir((dir + "/FontDir").c_str(), 0700), 0);
     shape_font("FontDir/Small", "f60\nh12\nw4\nN10\n");
-    setenv("ZAMFONTS", "c:\\fontdir", 1);
+    pc::dos_setenv("ZAMFONTS", "c:\\fontdir");
     vgaprn_font_shapes(&font, "SMALL");
     EXPECT_EQ(font.loaded, 1);
     EXPECT_EQ(font.first, 60);
@@ -195,7 +171,7 @@ TEST_F(Fonts, KtfIsSoughtInTheFontDirectories) {
     ASSERT_EQ(mkdir((dir + "/Two").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/Two/Sub").c_str(), 0700), 0);
     text("Two/Sub/Found.KTF", "C65,1,1,7\n");
-    setenv("ZAMFONTS", "\"one;/Two//SUB/\"", 1);
+    pc::dos_setenv("ZAMFONTS", "\"one;/Two//SUB/\"");
     loadktf(&font, "FOUND");
     EXPECT_EQ(font.shapes['A'][4], 7);
 }

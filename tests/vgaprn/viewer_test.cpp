@@ -13,6 +13,7 @@
 #include "../common/files_fixture.h"
 #include "pc/dos.h"
 #include "svcs/kbd.h"
+#include "svcs/palette.h"
 #include "svcs/tick.h"
 #include "vgaprn/viewer.h"
 
@@ -62,6 +63,7 @@ size_t g_next = 0;
 bool g_typed = false;       // the current stroke is on its way
 bool g_ran_out = false;     // the viewer waited after the script was over
 std::vector<Shot> g_shots;  // the screen at each wait
+int g_mode_seen = -1;       // the video mode while the viewer waited
 
 void idle_type() {
     if (g_typed) return;
@@ -257,6 +259,60 @@ TEST_F(Viewer, MissingFileIsReportedInRedUntilAKey) {
     EXPECT_EQ(s.attribute(2, 16), 0x4E);
     EXPECT_EQ(s.trimmed(3), "");
     EXPECT_FALSE(std::filesystem::exists(dir + "/kestrion.prn"));
+}
+
+TEST_F(Viewer, DrawingStopsForAWaitingKeyAndIsFinishedAfterIt) {
+    write("view.txt", numbered(30));
+    // A key typed before the view opens is waiting after the first row.
+    for (uint8_t b : kX) pc::key_byte(b);
+    static Shot at_first_key;
+    static bool taken;
+    taken = false;
+    filevue_idle_key = [](int16_t k) {
+        if (!taken) at_first_key = take_shot();
+        taken = true;
+        key_read(k);
+    };
+    g_typed = true;  // the first stroke is the one typed above
+    g_next = 0;
+    g_script = {kX, kEsc};
+    filevue("view.txt");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(at_first_key.trimmed(1), "line 1");
+    EXPECT_EQ(at_first_key.trimmed(2), "");
+    EXPECT_EQ(at_first_key.trimmed(24), "");
+    // The rest of the rows came after the key, though it moved nothing.
+    ASSERT_EQ(g_shots.size(), 1u);
+    EXPECT_EQ(g_shots[0].trimmed(2), "line 2");
+    EXPECT_EQ(g_shots[0].trimmed(24), "line 24");
+}
+
+TEST_F(Viewer, ScreenWrapperShowsTextModeAndPutsThePictureBack) {
+    write("view.txt", numbered(3));
+    REGS r{};
+    r.x.ax = 0x0013;
+    int86(0x10, &r, &r);
+    uint8_t* screen = video_memory(0xA000);
+    for (int i = 0; i < 64000; ++i) screen[i] = static_cast<uint8_t>(i * 7 + i / 320);
+    uint8_t palette[768];
+    for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>((i * 5) & 63);
+    vga_setdac(palette, 256, 0);
+    std::vector<uint8_t> before(screen, screen + 64000);
+
+    g_script = {kEsc};
+    filevue_idle = [] {
+        if (!g_typed) g_mode_seen = pc::video_mode();
+        idle_type();
+    };
+    filevue_screen("view.txt");
+    EXPECT_EQ(g_mode_seen, 0x03);
+    ASSERT_EQ(g_shots.size(), 1u);
+    EXPECT_EQ(g_shots[0].trimmed(1), "line 1");
+    EXPECT_EQ(pc::video_mode(), 0x13);
+    EXPECT_EQ(std::vector<uint8_t>(video_memory(0xA000), video_memory(0xA000) + 64000), before);
+    uint8_t after[768];
+    vga_getdac(after, 256, 0);
+    EXPECT_TRUE(std::equal(after, after + 768, palette));
 }
 
 }  // namespace

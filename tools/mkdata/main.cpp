@@ -1,14 +1,17 @@
 // mkdata DATA_DIR OUT_DIR: builds every data file of the game.
+// mkdata shapes pack|list|show ...: shape archives (see shapes.cpp).
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "mkdata.h"
 #include "pc/machine.h"
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "shapes") return mkdata::shapes_command(argc - 2, argv + 2);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mkdata DATA_DIR OUT_DIR\n");
+        std::fprintf(stderr, "usage: mkdata DATA_DIR OUT_DIR\n       mkdata shapes pack|list|show ...\n");
         return 2;
     }
     const std::string data = argv[1], out = argv[2];
@@ -24,5 +27,6 @@ int main(int argc, char** argv) {
     ok = mkdata::build_logo(data, out) && ok;
     ok = mkdata::build_title(data, out) && ok;
     ok = mkdata::build_readme(data, out) && ok;
+    ok = mkdata::build_shape_fonts(data, out) && ok;
     return ok ? 0 : 1;
 }

@@ -36,4 +36,30 @@ constexpr int kReadmeColumns = 78;
 // as unsigned 8-bit samples at 22050 Hz.  `file` names it in messages.
 bool synthesise_recipe(const std::string& file, const std::string& text, std::vector<uint8_t>& out);
 
+// Shape archives from readable sources of 16-colour bitmaps (see shapes.cpp).
+struct ShapeSource {
+    std::string name;
+    int num = 0;    // @-number
+    int code = -1;  // character of a font glyph, -1 for none
+    int w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+};
+struct ShapeSet {
+    bool hotspot = false;
+    std::vector<ShapeSource> shapes;
+};
+// Adds the shapes of one source to `set`; `src` names it in messages.
+bool parse_shapes(const std::string& src, const std::string& text, ShapeSet& set);
+// The .gsk index and the .gso data of an archive of `set`.
+void encode_archive(const ShapeSet& set, std::vector<uint8_t>& gsk, std::vector<uint8_t>& gso);
+// OUT.gsk and OUT.gso from the sources.
+bool pack_shapes(const std::string& out_base, const std::vector<std::string>& sources);
+// A .ktf font of the glyphs of `set` (shapes with a character code),
+// proportional, each glyph's pixels as quoted rows.
+std::string ktf_of(const ShapeSet& set, const std::string& title, int cell_w, int cell_h);
+// The sample fonts: ksnbold.fnt/.gsk/.gso and ksnthin.ktf.
+bool build_shape_fonts(const std::string& data_dir, const std::string& out_dir);
+// "mkdata shapes ...": pack, list or show (arguments after "shapes").
+int shapes_command(int argc, char** argv);
+
 }  // namespace mkdata

@@ -5,11 +5,32 @@
 #include "host/common/audio_queue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace host {
 
-size_t AudioQueue::push(const uint8_t* samples, size_t count) {
+void QueueWaits::add(int64_t ns) {
+    if (ns < 0) ns = 0;
+    if (count == 0 || ns < min_ns) min_ns = ns;
+    if (count == 0 || ns > max_ns) max_ns = ns;
+    ++count;
+    const int64_t bin = ns / kBinNs;
+    ++bins[bin < kBins ? bin : kBins - 1];
+}
+
+double QueueWaits::quantile_ms(double fraction) const {
+    if (count == 0) return 0;
+    const uint64_t want = static_cast<uint64_t>(fraction * static_cast<double>(count - 1)) + 1;
+    uint64_t seen = 0;
+    for (int i = 0; i < kBins; ++i) {
+        seen += bins[i];
+        if (seen >= want) return (static_cast<double>(i) + 0.5) * static_cast<double>(kBinNs) / 1e6;
+    }
+    return static_cast<double>(max_ns) / 1e6;
+}
+
+size_t AudioQueue::push(const uint8_t* samples, size_t count, int64_t stamp_ns) {
     size_t queued = 0;
     while (queued < count) {
         const size_t tail = tail_.load(std::memory_order_relaxed);
@@ -19,19 +40,21 @@ size_t AudioQueue::push(const uint8_t* samples, size_t count) {
         const size_t n = std::min(kBlockBytes, count - queued);
         std::memcpy(b.data, samples + queued, n);
         b.count = static_cast<uint32_t>(n);
+        b.stamp = stamp_ns;
         tail_.store(tail + 1, std::memory_order_release);
         queued += n;
     }
     return queued;
 }
 
-size_t AudioQueue::pop(uint8_t* out, size_t count) {
+size_t AudioQueue::pop(uint8_t* out, size_t count, int64_t now_ns) {
     size_t copied = 0;
     while (copied < count) {
         const size_t head = head_.load(std::memory_order_relaxed);
         const size_t tail = tail_.load(std::memory_order_acquire);
         if (head == tail) break;  // empty
         const Block& b = slots_[head % kSlots];
+        if (read_offset_ == 0 && now_ns != 0 && b.stamp != 0) waits_.add(now_ns - b.stamp);
         const size_t n = std::min<size_t>(b.count - read_offset_, count - copied);
         std::memcpy(out + copied, b.data + read_offset_, n);
         copied += n;
@@ -44,6 +67,14 @@ size_t AudioQueue::pop(uint8_t* out, size_t count) {
     return copied;
 }
 
+size_t AudioQueue::samples() const {
+    const size_t head = head_.load(std::memory_order_relaxed);
+    const size_t tail = tail_.load(std::memory_order_acquire);
+    size_t n = 0;
+    for (size_t i = head; i != tail; ++i) n += slots_[i % kSlots].count;
+    return n - read_offset_;
+}
+
 size_t AudioQueue::blocks() const {
     // head_ first: tail_ never falls behind it, so the difference cannot wrap.
     const size_t head = head_.load(std::memory_order_acquire);
@@ -54,6 +85,128 @@ void AudioQueue::clear() {
     head_.store(0, std::memory_order_relaxed);
     tail_.store(0, std::memory_order_relaxed);
     read_offset_ = 0;
+}
+
+}  // namespace host
+
+namespace host {
+
+namespace {
+constexpr double kSmoothSeconds = 0.25;  // how long the fill is averaged over
+constexpr double kLearnSeconds = 8;      // how fast the drift is learnt
+constexpr double kClockWarmSeconds = 1;  // the device's clock judged after this long
+constexpr uint64_t kClockFirstCall = 20;  // after the device's first burst of calls
+constexpr double kClockTolerance = 0.01;
+int32_t level(uint8_t sample) { return (int32_t(sample) - 128) * 256; }
+}  // namespace
+
+void DeviceFeed::configure(double source_hz, double device_hz, size_t frames) {
+    const uint64_t underruns = underruns_, dropped = dropped_;
+    *this = DeviceFeed{};
+    underruns_ = underruns;
+    dropped_ = dropped;
+    device_hz_ = device_hz > 0 ? device_hz : 48000;
+    frames_ = frames > 0 ? frames : 1;
+    set_source_rate(source_hz);
+}
+
+void DeviceFeed::set_source_rate(double source_hz) {
+    source_hz_ = source_hz > 0 ? source_hz : 22222;
+    nominal_ = source_hz_ / device_hz_;
+    target_ = size_t(std::ceil(double(frames_) * nominal_)) + kTargetBlocks * kBlock;
+    // One call never takes more than its frames at the largest step the
+    // steering and the clock's correction allow.
+    const size_t most = size_t(std::ceil(double(frames_) * nominal_ * 1.1 * (1 + kMaxSteer))) + 4;
+    popped_.assign(std::max(most, kBlock * 4), 0);
+    window_.assign(popped_.size() + 2, 0);
+}
+
+void DeviceFeed::fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t now_ns) {
+    // A device that asks for more than its buffer at once gets it in parts.
+    for (; frames > frames_; frames -= frames_, out += frames_) fill(queue, out, frames_, now_ns);
+    if (frames == 0) return;
+    // The device's clock: frames asked for against the steady clock.
+    ++calls_;
+    if (calls_ == kClockFirstCall) {
+        clock_start_ns_ = now_ns;
+        clock_frames_ = 0;
+    } else if (calls_ > kClockFirstCall) {
+        const double elapsed = double(now_ns - clock_start_ns_) / 1e9;
+        if (elapsed >= kClockWarmSeconds && clock_frames_ > 0) {
+            const double real_hz = double(clock_frames_) / elapsed;
+            const double off = device_hz_ / real_hz;
+            correction_ = std::fabs(off - 1) > kClockTolerance ? std::clamp(off, 0.9, 1.1) : 1.0;
+        }
+        clock_frames_ += frames;
+    }
+
+    size_t queued = queue.samples();
+    if (queued > target_ + kOverBlocks * kBlock) {
+        // A stall left a backlog: its oldest samples go.
+        size_t cut = queued - target_;
+        dropped_ += cut;
+        while (cut > 0) {
+            const size_t n = queue.pop(popped_.data(), std::min(cut, popped_.size()));
+            if (n == 0) break;
+            cut -= n;
+        }
+        queued = target_;
+        smoothed_ = double(target_);
+    }
+    const double call_seconds = double(frames) / device_hz_;
+    const double a = std::min(1.0, call_seconds / kSmoothSeconds);
+    smoothed_ = smoothed_ < 0 ? double(queued) : smoothed_ + a * (double(queued) - smoothed_);
+
+    if (priming_) {
+        if (queued < target_) {
+            for (size_t i = 0; i < frames; ++i) out[i] = int16_t(next_);
+            return;
+        }
+        priming_ = false;
+        smoothed_ = double(queued);
+    }
+
+    // Proportional to how far the fill is off (the whole range at two blocks
+    // off), plus a slow integral that learns the clocks' drift, so that the
+    // fill settles on the target itself instead of beside it.
+    const double e = (smoothed_ - double(target_)) / double(2 * kBlock);
+    drift_ = std::clamp(drift_ + e * kMaxSteer * call_seconds / kLearnSeconds, -kMaxSteer, kMaxSteer);
+    steer_ = 1 + std::clamp(e * kMaxSteer + drift_, -kMaxSteer, kMaxSteer);
+    const double step = nominal_ * correction_ * steer_;
+
+    // Positions frac_ + i * step over the window prev_, next_, popped...;
+    // the call ends at frac_ + frames * step, whose two samples must be
+    // there for the next call.
+    const double end = frac_ + double(frames) * step;
+    const size_t need = std::min(size_t(end), popped_.size());
+    const size_t got = queue.pop(popped_.data(), need, now_ns);
+    window_[0] = prev_;
+    window_[1] = next_;
+    for (size_t i = 0; i < got; ++i) window_[i + 2] = level(popped_[i]);
+    const size_t last = got + 1;  // the last index of the window that holds a sample
+    for (size_t i = 0; i < frames; ++i) {
+        const double p = frac_ + double(i) * step;
+        const size_t k = size_t(p);
+        int32_t v;
+        if (k + 1 <= last) {
+            const double f = p - double(k);
+            v = window_[k] + int32_t(double(window_[k + 1] - window_[k]) * f);
+        } else {
+            v = window_[last];  // ran dry: the last sample held
+        }
+        out[i] = int16_t(v);
+    }
+    if (got < need) {
+        ++underruns_;
+        priming_ = true;
+        prev_ = next_ = window_[last];
+        frac_ = 0;
+        return;
+    }
+    const size_t k = size_t(end);
+    prev_ = window_[k];
+    next_ = window_[k + 1];
+    frac_ = end - double(k);
 }
 
 }  // namespace host

@@ -7,8 +7,24 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace host {
+
+// How long blocks waited in the queue, from the producer's hand-off to the
+// consumer's first read of them, in bins of 0.1 ms (the last bin holds
+// everything longer).  Written by the consumer only.
+struct QueueWaits {
+    static constexpr int kBins = 2000;
+    static constexpr int64_t kBinNs = 100000;
+    uint64_t count = 0;
+    int64_t min_ns = 0, max_ns = 0;
+    uint32_t bins[kBins] = {};
+    void add(int64_t ns);
+    // The wait that `fraction` of the blocks did not exceed, in ms (bin
+    // resolution).
+    double quantile_ms(double fraction) const;
+};
 
 class AudioQueue {
 public:
@@ -17,12 +33,19 @@ public:
 
     // Producer: queues `count` samples, split into blocks of at most
     // kBlockBytes.  Samples that find no free slot are dropped; the answer is
-    // the number queued.
-    size_t push(const uint8_t* samples, size_t count);
+    // the number queued.  `stamp_ns` (any steady clock; 0 = none) is when the
+    // samples were handed over, for the consumer's wait figures.
+    size_t push(const uint8_t* samples, size_t count, int64_t stamp_ns = 0);
 
     // Consumer: copies up to `count` samples into `out`, oldest first; the
-    // answer is the number copied.
-    size_t pop(uint8_t* out, size_t count);
+    // answer is the number copied.  With `now_ns`, every block started here
+    // adds its wait since its stamp to waits().
+    size_t pop(uint8_t* out, size_t count, int64_t now_ns = 0);
+
+    // Samples waiting (consumer side: exact; the producer can only add).
+    size_t samples() const;
+
+    const QueueWaits& waits() const { return waits_; }
 
     // Blocks waiting (either side; exact for the side that calls it when the
     // other side is idle).
@@ -34,12 +57,14 @@ public:
 private:
     struct Block {
         uint32_t count;
+        int64_t stamp;
         uint8_t data[kBlockBytes];
     };
     Block slots_[kSlots] = {};
     std::atomic<size_t> head_{0};  // next slot to read; written by the consumer
     std::atomic<size_t> tail_{0};  // next slot to write; written by the producer
     size_t read_offset_ = 0;       // consumer only: samples taken from slot head_
+    QueueWaits waits_;             // consumer only
 };
 
 // Figures of the audio device for the benches: times the device's callback
@@ -47,5 +72,80 @@ private:
 // the queue was full (the machine ran ahead of the device).
 uint64_t audio_device_underruns();
 uint64_t audio_device_dropped();
+// How long the device's blocks waited in its queue (read once the device is
+// closed), and the device's own buffer in frames at its rate.
+QueueWaits audio_device_waits();
+unsigned audio_device_buffer_frames();
+unsigned audio_device_rate();
+
+}  // namespace host
+
+namespace host {
+
+// The consumer's side of the sound path.  At every call of the device's
+// callback it takes the machine's samples from the queue and resamples them
+// (linear interpolation) to the device's rate, at a ratio that follows the
+// queue's fill: a fill above the target takes samples a little faster, one
+// below a little slower, never more than kMaxSteer off the nominal ratio.
+// So the device's clock and the machine's (the wall clock) may drift apart
+// for as long as they like without the queue running dry or growing: the
+// host adds only the small target depth to the machine's latency.
+//
+// A device whose clock is more than 1% off the rate it claims (a driver that
+// counts time roughly) is measured against the steady clock and its real rate
+// used as the nominal one, so that the steering only has to follow drift.
+//
+// When the queue runs dry the device gets the last sample held (no click),
+// and playing starts again once the target depth is back: never a large
+// backlog built up first.  A backlog far over the target (after a stall)
+// loses its oldest samples down to the target.
+class DeviceFeed {
+public:
+    static constexpr double kMaxSteer = 0.005;
+    static constexpr size_t kBlock = 64;        // the machine's block
+    static constexpr size_t kTargetBlocks = 3;  // beyond one call's share
+    static constexpr size_t kOverBlocks = 16;   // backlog that is cut back
+
+    // Rates in Hz; `frames` is the device's buffer, what one call fills.
+    void configure(double source_hz, double device_hz, size_t frames);
+    // The machine's stream changed its rate.
+    void set_source_rate(double source_hz);
+
+    // Fills `frames` samples of `out` from `queue`.  `now_ns` is a steady
+    // clock (for the device's own clock and the queue's wait figures).
+    void fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t now_ns);
+
+    // The fill the steering aims at, in samples of the machine's stream
+    // waiting when the callback starts.
+    size_t target() const { return target_; }
+    // Nominal source samples per device frame, and the steering now (1 +-
+    // kMaxSteer) and the device clock's correction (1 for a good clock).
+    double nominal_step() const { return nominal_; }
+    double steer() const { return steer_; }
+    double correction() const { return correction_; }
+    uint64_t underruns() const { return underruns_; }
+    uint64_t dropped() const { return dropped_; }
+
+private:
+    double source_hz_ = 22222, device_hz_ = 48000;
+    size_t frames_ = 256;
+    double nominal_ = 22222.0 / 48000;
+    size_t target_ = 0;
+    double steer_ = 1, correction_ = 1;
+    double drift_ = 0;      // the steering's learnt part
+    double smoothed_ = -1;  // the fill, averaged over a fraction of a second
+    bool priming_ = true;
+    // Interpolation state: the two source samples around the position, and
+    // the position's fraction between them.
+    int32_t prev_ = 0, next_ = 0;
+    double frac_ = 0;
+    std::vector<uint8_t> popped_;   // one call's samples from the queue
+    std::vector<int32_t> window_;   // prev_, next_ and those, as levels
+    // The device's own clock.
+    int64_t clock_start_ns_ = 0;
+    uint64_t clock_frames_ = 0;
+    uint64_t calls_ = 0;
+    uint64_t underruns_ = 0, dropped_ = 0;
+};
 
 }  // namespace host

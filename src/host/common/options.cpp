@@ -89,7 +89,7 @@ bool parse_calendar(const char* text, int64_t& seconds) {
     return true;
 }
 
-int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
+int parse_options(int argc, const char* const* argv, Options& out, FILE* err, std::vector<std::string>* args) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -117,7 +117,7 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
         };
         const char* v = nullptr;
         if (arg == "--headless" || arg == "--fullscreen" || arg == "--no-sound" || arg == "--no-mouse" || arg == "--help" ||
-            arg == "--version") {
+            arg == "--version" || arg == "--verbose") {
             if (!flag()) return fail(err, "option takes no value", arg.c_str());
             if (arg == "--headless") out.headless = true;
             if (arg == "--fullscreen") out.fullscreen = true;
@@ -125,6 +125,14 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
             if (arg == "--no-mouse") out.no_mouse = true;
             if (arg == "--help") out.help = true;
             if (arg == "--version") out.version = true;
+            if (arg == "--verbose") out.verbose = true;
+        } else if (arg == "--renderer") {
+            // A renderer's name: lower-case letters and digits, as the
+            // window library spells them.
+            if (!take(v) || !*v || std::strlen(v) > 32 ||
+                std::strspn(v, "abcdefghijklmnopqrstuvwxyz0123456789") != std::strlen(v))
+                return fail(err, "--renderer needs a renderer's name (auto, software, opengl, ...)", v);
+            out.renderer = v;
         } else if (arg == "--script" || arg == "--out" || arg == "--audio") {
             if (!take(v) || !*v) return fail(err, "option needs a file name", arg.c_str());
             if (arg == "--script") out.script = v;
@@ -143,6 +151,11 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
             uint32_t n = 0;
             if (!take(v) || !parse_uint(v, 1, 16, n)) return fail(err, "--scale needs a whole number from 1 to 16", v);
             out.scale = static_cast<int>(n);
+        } else if (arg == "--joy-deadzone") {
+            uint32_t n = 0;
+            if (!take(v) || !parse_uint(v, 0, 90, n))
+                return fail(err, "--joy-deadzone needs a whole number of percent from 0 to 90", v);
+            out.joy_deadzone = static_cast<int>(n);
         } else if (arg == "--ems-kb") {
             if (!take(v) || !parse_uint(v, 0, 32768, out.ems_kb))
                 return fail(err, "--ems-kb needs a whole number from 0 to 32768", v);
@@ -151,6 +164,8 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err) {
                 return fail(err, "--heap-kb needs a whole number from 0 to 640", v);
         } else if (arg.rfind("-", 0) == 0) {
             return fail(err, "unknown option", argv[i]);
+        } else if (args) {
+            args->push_back(argv[i]);
         } else {
             return fail(err, "the game takes no arguments besides options", argv[i]);
         }
@@ -174,8 +189,14 @@ int64_t local_now() {
     return static_cast<int64_t>(now) + local.tm_gmtoff;
 }
 
-pc::Config make_config(const Options& options, int64_t now_local) {
+pc::Config make_config(const Options& options, int64_t now_local, char* const* environment) {
     pc::Config c;
+    // The game's DOS environment is the one it was started with; a BLASTER
+    // there places the card.
+    for (char* const* e = environment; e && *e; ++e) {
+        c.environment.emplace_back(*e);
+        if (std::strncmp(*e, "BLASTER=", 8) == 0) c.blaster = *e + 8;
+    }
     c.heap_bytes = options.heap_kb * 1024u;
     c.ems_kb = options.ems_kb;
     c.sound_card = !options.no_sound;
@@ -185,11 +206,9 @@ pc::Config make_config(const Options& options, int64_t now_local) {
         // that two runs of one script are the same run.
         c.calendar_start = options.clock;
         c.realtime = false;
-        c.printer_path = in_out_dir(options, "kestrion.prn");
     } else {
         c.calendar_start = options.clock_given ? options.clock : now_local;
         c.realtime = !options.clock_given;
-        c.printer_path = "kestrion.prn";
     }
     return c;
 }
@@ -208,10 +227,13 @@ void print_usage(FILE* out) {
         "  --scale N             window size as N times 640 x 480\n"
         "  --no-sound            no sound card in the machine\n"
         "  --no-mouse            no mouse in the machine\n"
+"  --joy-deadzone N      window: pad deflections below N% read as centred (default 10)\n"
+        "  --renderer NAME       window drawing: auto (default), software, or a renderer's name\n"
+        "  --verbose             say which renderer and sound device are in use\n"
         "  --ems-kb N            expanded memory in KB (0 = none; default 4096)\n"
         "  --heap-kb N           conventional memory free for the game in KB (default 500)\n"
         "  --help                this text\n"
-        "  --version             the version\n",
+        "  --version             the version (with --verbose: the renderer it would use)\n",
         out);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pc/machine.h"
 
@@ -23,16 +24,22 @@ struct Options {
     int scale = 0;             // window size factor; 0 = choose from the desktop
     bool no_sound = false;
     bool no_mouse = false;
+    int joy_deadzone = 10;     // window: pad dead zone in percent of travel
     uint32_t ems_kb = 4096;
     uint32_t heap_kb = 500;
+    std::string renderer;      // window host: "" or "auto" = choose, else a renderer's name
+    bool verbose = false;      // window host: say what it chose (renderer, sound device)
     bool help = false;
     bool version = false;
 };
 
 // Parses argv[1..argc-1] into `out`.  Returns 0 when the options are good
 // (look at out.help and out.version before going on) and 2 after writing a
-// one-line error to `err` otherwise.
-int parse_options(int argc, const char* const* argv, Options& out, FILE* err);
+// one-line error to `err` otherwise.  Arguments that are not options go to
+// `args` when it is given (a tool's own operands); otherwise they are an
+// error, as the game takes none.
+int parse_options(int argc, const char* const* argv, Options& out, FILE* err,
+                  std::vector<std::string>* args = nullptr);
 
 // "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01T00:00:00 (the time is
 // taken as it stands, without a zone).  False for anything else, including
@@ -40,8 +47,11 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err);
 bool parse_calendar(const char* text, int64_t& seconds);
 
 // The machine the options describe.  `now_local` is the host's local time as
-// seconds since the epoch (used by a real-time host without --clock).
-pc::Config make_config(const Options& options, int64_t now_local);
+// seconds since the epoch (used by a real-time host without --clock);
+// `environment` the process's environment (null-terminated "NAME=value"
+// strings, or null for none), which becomes the DOS environment and, through
+// its BLASTER, places the sound card.
+pc::Config make_config(const Options& options, int64_t now_local, char* const* environment = nullptr);
 
 // Where a headless capture named `name` goes: under --out unless the name
 // is an absolute path.

@@ -44,6 +44,7 @@ bool HeadlessHost::open(const Options& options, std::string& error) {
     }
     player_.load(std::move(script));
     next_due_ = 0;
+    peripherals_.set_printer_path(in_out_dir(options, "kestrion.prn"));
 
     struct stat st;
     if (::stat(options.out.c_str(), &st) != 0) {

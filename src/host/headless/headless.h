@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/common/options.h"
+#include "host/common/peripherals.h"
 #include "host/headless/script.h"
 #include "pc/machine.h"
 
@@ -24,6 +25,9 @@ public:
     uint64_t sync(uint64_t clock) override;
     uint64_t idle_until(uint64_t deadline) override;
     void audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) override;
+    // The printer's paper is "kestrion.prn" under --out; COM1 is the terminal.
+    bool printer_out(uint8_t byte) override { return peripherals_.print(byte); }
+    void serial_out(int port, uint8_t byte) override { peripherals_.serial(port, byte); }
 
     // Machine time when the run is asked to end.
     uint64_t end_time() const { return end_; }
@@ -37,6 +41,7 @@ private:
 
     Options options_;
     ScriptPlayer player_;
+    Peripherals peripherals_;
     uint64_t end_ = 0;
     uint64_t last_ = 0;
     uint64_t next_due_ = 0;  // machine time of the next thing sync has to do

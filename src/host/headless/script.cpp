@@ -116,15 +116,11 @@ bool parse_int(const std::string& s, int lo, int hi, int& v) {
     return true;
 }
 
-bool parse_axis(const std::string& s, double& v) {
-    std::string body = s;
-    bool negative = false;
-    if (!body.empty() && (body[0] == '-' || body[0] == '+')) {
-        negative = body[0] == '-';
-        body = body.substr(1);
-    }
-    if (!parse_decimal(body, v) || v > 1.0) return false;
-    if (negative) v = -v;
+// A stick axis as a percentage of its travel, 0 (left or up) to 100 (right
+// or down), as the machine's -1 .. 1.
+bool parse_travel(const std::string& s, double& v) {
+    if (!parse_decimal(s, v) || v > 100.0) return false;
+    v = v / 50.0 - 1.0;
     return true;
 }
 
@@ -293,8 +289,9 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
             ScriptEvent ev;
             ev.kind = ScriptEvent::JoyMove;
             ev.at = now;
-            if (!args(2) || !parse_axis(w[1], ev.jx) || !parse_axis(w[2], ev.jy))
-                return bad("joy needs X and Y from -1 to 1");
+            if (!args(2) || !parse_travel(w[1], ev.jx) || !parse_travel(w[2], ev.jy))
+                return bad("joy needs X and Y from 0 to 100 (percent of the stick's travel)");
+            out.uses_stick = true;
             add(ev);
         } else if (command == "joybutton") {
             int n = 0;
@@ -306,6 +303,7 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
             ev.at = now;
             ev.mask = 1u << (n - 1);
             ev.down = d == "down";
+            out.uses_stick = true;
             add(ev);
         } else if (command == "shot") {
             if (!args(1) || !good_shot_name(w[1]))
@@ -355,6 +353,12 @@ bool load_script(const std::string& path, Script& out, std::string& error) {
 }
 
 bool ScriptPlayer::run_due(uint64_t clock, ScriptSink& sink) {
+    // A script that uses the stick has one plugged in, centred, from the
+    // start; any other runs with no stick, as a PC without one.
+    if (script_.uses_stick && !stick_attached_ && !stopped_) {
+        stick_attached_ = true;
+        sink.joy(joy_x_, joy_y_, joy_buttons_);
+    }
     while (!stopped_ && next_ < script_.events.size() && script_.events[next_].at <= clock) {
         const ScriptEvent& ev = script_.events[next_++];
         switch (ev.kind) {
@@ -390,7 +394,9 @@ bool ScriptPlayer::run_due(uint64_t clock, ScriptSink& sink) {
 }
 
 uint64_t ScriptPlayer::next_time() const {
-    if (stopped_ || next_ >= script_.events.size()) return UINT64_MAX;
+    if (stopped_) return UINT64_MAX;
+    if (script_.uses_stick && !stick_attached_) return 0;
+    if (next_ >= script_.events.size()) return UINT64_MAX;
     return script_.events[next_].at;
 }
 

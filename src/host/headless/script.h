@@ -31,6 +31,7 @@ struct Script {
     std::vector<ScriptEvent> events;  // in the order they happen
     uint64_t end = 0;                 // machine time when the script is over
     bool has_exit = false;            // ends with an explicit `exit`
+    bool uses_stick = false;          // has `joy` or `joybutton` lines
 };
 
 // Parses a whole script.  On a bad line returns false with `error` naming the
@@ -75,6 +76,7 @@ private:
     unsigned mouse_buttons_ = 0;
     double joy_x_ = 0, joy_y_ = 0;
     unsigned joy_buttons_ = 0;
+    bool stick_attached_ = false;
 };
 
 }  // namespace host

@@ -1,11 +1,16 @@
-// The audio device: SDL's default output, opened at the card's rate in
-// unsigned 8-bit mono and converted by SDL to whatever the device takes.  The
-// machine's thread pushes finished blocks into the queue; SDL's callback
-// drains it on its own thread.  Without a device the card is simply silent.
+// The audio device: SDL's default output, opened at the rate the device
+// likes best (48 kHz asked for) in signed 16-bit mono with a buffer of 256
+// frames.  The machine's thread pushes finished blocks into the queue; SDL's
+// callback takes them out through the feed, which resamples the card's rate
+// to the device's and steers the ratio by the queue's fill (see DeviceFeed).
+// Without a device the card is simply silent.
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/audio.h"
 #include "host/common/audio_queue.h"
@@ -13,55 +18,41 @@
 namespace host {
 namespace {
 
-constexpr unsigned kOpenRate = 22222;
-// Blocks the callback waits for before it starts playing (and again after it
-// ran dry): 512 samples, enough to ride over the machine's uneven pace,
-// little enough to keep the delay short.
-constexpr size_t kPrimeBlocks = 8;
-// More than this many blocks (2048 samples) waiting means the machine runs
-// ahead of the device's clock: the newest block is dropped to keep the delay
-// bounded.
-constexpr size_t kMaxBlocks = 32;
+constexpr int kAskRate = 48000;
+constexpr int kAskFrames = 256;  // 5.3 ms at 48 kHz
+constexpr unsigned kCardRate = 22222;
 
 AudioQueue queue;
+DeviceFeed feed;  // the callback's own
 SDL_AudioDeviceID device = 0;
-unsigned device_rate = 0;
+SDL_AudioSpec spec{};
 bool opened_subsystem = false;
-// Callback-thread state, and the figures it reports.
-bool priming = true;
-std::atomic<uint64_t> underruns{0};
-std::atomic<uint64_t> dropped{0};
+unsigned source_rate = kCardRate;
+// Samples the producer could not queue (the queue full: the device stalled).
+std::atomic<uint64_t> refused{0};
 
-void SDLCALL callback(void*, Uint8* stream, int len) {
-    const size_t want = size_t(len);
-    if (priming) {
-        if (queue.blocks() < kPrimeBlocks) {
-            std::memset(stream, 0x80, want);
-            return;
-        }
-        priming = false;
-    }
-    const size_t got = queue.pop(stream, want);
-    if (got < want) {
-        std::memset(stream + got, 0x80, want - got);
-        underruns.fetch_add(1, std::memory_order_relaxed);
-        priming = true;
-    }
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-bool open_at(unsigned rate) {
+void SDLCALL callback(void*, Uint8* stream, int len) {
+    feed.fill(queue, reinterpret_cast<int16_t*>(stream), size_t(len) / sizeof(int16_t), now_ns());
+}
+
+bool open_device() {
     SDL_AudioSpec want{};
-    want.freq = int(rate);
-    want.format = AUDIO_U8;
+    want.freq = kAskRate;
+    want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 256;
+    want.samples = kAskFrames;
     want.callback = callback;
-    SDL_AudioSpec have{};
     queue.clear();
-    priming = true;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // The device's own rate is taken as it is (the feed resamples to it);
+    // the format, channels and buffer are converted by SDL if need be.
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) return false;
-    device_rate = rate;
+    feed.configure(source_rate, spec.freq, spec.samples);
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -74,7 +65,7 @@ bool audio_device_open() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         opened_subsystem = true;
     }
-    if (open_at(kOpenRate)) return true;
+    if (open_device()) return true;
     if (opened_subsystem) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         opened_subsystem = false;
@@ -84,18 +75,15 @@ bool audio_device_open() {
 
 void audio_device_write(const uint8_t* samples, size_t count, unsigned rate_hz) {
     if (!device || count == 0) return;
-    if (rate_hz && rate_hz != device_rate) {
-        // The stream changed its rate: the device follows it.
-        SDL_CloseAudioDevice(device);
-        device = 0;
-        if (!open_at(rate_hz)) return;
+    if (rate_hz && rate_hz != source_rate) {
+        // The stream changed its rate: the feed's ratio follows.
+        SDL_LockAudioDevice(device);
+        source_rate = rate_hz;
+        feed.set_source_rate(rate_hz);
+        SDL_UnlockAudioDevice(device);
     }
-    if (queue.blocks() >= kMaxBlocks) {
-        dropped.fetch_add(count, std::memory_order_relaxed);
-        return;
-    }
-    const size_t queued = queue.push(samples, count);
-    if (queued < count) dropped.fetch_add(count - queued, std::memory_order_relaxed);
+    const size_t queued = queue.push(samples, count, now_ns());
+    if (queued < count) refused.fetch_add(count - queued, std::memory_order_relaxed);
 }
 
 void audio_device_close() {
@@ -110,7 +98,20 @@ void audio_device_close() {
     }
 }
 
-uint64_t audio_device_underruns() { return underruns.load(std::memory_order_relaxed); }
-uint64_t audio_device_dropped() { return dropped.load(std::memory_order_relaxed); }
+std::string audio_device_description() {
+    if (!device) return "none";
+    char text[160];
+    std::snprintf(text, sizeof text, "%s, %d Hz, %d-frame buffer (%.1f ms), fed at a steered rate",
+                  SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", spec.freq, int(spec.samples),
+                  spec.freq ? 1000.0 * spec.samples / spec.freq : 0.0);
+    return text;
+}
+
+// The figures are the callback's; read them once the device is closed.
+uint64_t audio_device_underruns() { return feed.underruns(); }
+uint64_t audio_device_dropped() { return feed.dropped() + refused.load(std::memory_order_relaxed); }
+QueueWaits audio_device_waits() { return queue.waits(); }
+unsigned audio_device_buffer_frames() { return spec.samples; }
+unsigned audio_device_rate() { return device ? unsigned(spec.freq) : 0; }
 
 }  // namespace host

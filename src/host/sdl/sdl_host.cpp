@@ -1,10 +1,14 @@
 // The SDL host.  The machine runs on the program's thread and calls `sync` at
-// every PC call; the host holds it to the wall clock (sleeping while the
-// machine is ahead), turns SDL events into scan codes, mouse and stick input
-// at most once per millisecond of machine time, and shows a new frame when
-// the screen has changed, no more often than the display refreshes.  Frames
-// are presented without waiting for vertical sync so that showing one costs
-// the program a texture upload and a blit, never a wait for the display.
+// every PC call; the host holds it to the wall clock, letting it run a few
+// milliseconds ahead and then sleeping until the wall clock has caught up, so
+// that it wakes a couple of hundred times a second rather than at every
+// device event.  It reads SDL's events a hundred times a second at most
+// (frames come 36 times a second), turns them into scan codes, mouse and
+// stick input, and shows a new frame when the screen has changed, no more
+// often than the display refreshes.  Frames are shown without waiting for
+// vertical sync, so that showing one never holds the program up for the
+// display.  How a frame is drawn into the window lives in sdl_video.cpp, the
+// sound device in sdl_audio.cpp.
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
@@ -19,7 +23,9 @@
 
 #include "host/audio.h"
 #include "host/common/keyboard.h"
+#include "host/sdl/sdl_video.h"
 #include "host/sdl/sdl_mouse.h"
+#include "host/sdl/sdl_pad.h"
 
 namespace host {
 
@@ -27,18 +33,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The machine may run this far ahead of the wall clock before the host sleeps.
-const uint64_t kAheadSlack = pc::ms_to_clocks(1);
+// The machine may run this far ahead of the wall clock before the host
+// sleeps; it then sleeps until the wall clock has caught up with it.  The
+// program cannot tell (its time is the machine's), and a sleep every few
+// milliseconds costs far less than one at every device event.
+const uint64_t kAheadSlack = pc::ms_to_clocks(4);
 // The machine may fall this far behind the wall clock before it is made to
 // catch up.
 const uint64_t kBehindSlack = pc::ms_to_clocks(20);
-// Events are read at most this often, in machine time.
-const uint64_t kPumpEvery = pc::ms_to_clocks(1);
+// Events are read at most this often (wall time): input waits 10 ms at most,
+// and the program looks at it once a frame.
+constexpr auto kPumpEvery = std::chrono::milliseconds(10);
 // A program that does not wait for this long gets a frame shown anyway.
 constexpr auto kBusyPresentPeriod = std::chrono::milliseconds(100);
 // Longest single sleep, so that input and frames keep flowing while the
 // machine waits.
-constexpr auto kLongestSleep = std::chrono::milliseconds(5);
+constexpr auto kLongestSleep = std::chrono::milliseconds(10);
 
 // SDL's scancodes are USB keyboard usages, which the PC keyboard model takes.
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_0 == 39 && SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_UP == 82 &&
@@ -54,16 +64,10 @@ int64_t micros(Clock::time_point t) {
 struct SdlHost::Impl {
     Options options;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int texture_w = 0, texture_h = 0;
+    Screen screen;
     pc::Picture picture;
     pc::Picture shown;  // the picture in the window now
-    bool flip_pending = false;  // uploaded, not yet presented
     bool force_present = true;
-    bool software = false;       // the renderer draws into memory
-    bool clear_pending = true;   // the window changed: clear around the screen
-    pc::Rect uploaded;           // the part of the texture the last upload changed
     bool fullscreen = false;
     bool audio = false;
     bool audio_file = false;
@@ -75,7 +79,7 @@ struct SdlHost::Impl {
     uint64_t last_clock = 0;
     uint64_t last_wall_check = 0;
 
-    uint64_t last_pump = 0;
+    Clock::time_point last_pump;
     bool pumped_once = false;
     uint64_t shown_generation = UINT64_MAX;
     Clock::time_point last_look;     // last picture taken from the machine
@@ -89,10 +93,7 @@ struct SdlHost::Impl {
 
     SdlMouse mouse;
 
-    SDL_GameController* controller = nullptr;
-    SDL_Joystick* joystick = nullptr;
-    double joy_x = 0, joy_y = 0;
-    unsigned joy_buttons = 0;
+    SdlPad pad;
 
     uint64_t wall_clock(Clock::time_point now) const {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - wall_base).count();
@@ -130,39 +131,19 @@ struct SdlHost::Impl {
     void toggle_fullscreen() {
         fullscreen = !fullscreen;
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        shown_generation = UINT64_MAX;  // draw again into the new size
+        redraw();  // into the new size
+    }
+
+    // The window changed: the next frame is drawn whole, bars and all.
+    void redraw() {
+        shown_generation = UINT64_MAX;
         force_present = true;
-        clear_pending = true;
+        screen.invalidate();
     }
-
-    void open_stick(int index) {
-        if (controller || joystick) return;
-        if (SDL_IsGameController(index)) {
-            controller = SDL_GameControllerOpen(index);
-        } else {
-            joystick = SDL_JoystickOpen(index);
-        }
-    }
-
-    void close_stick(SDL_JoystickID id) {
-        if (controller && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) == id) {
-            SDL_GameControllerClose(controller);
-            controller = nullptr;
-        } else if (joystick && SDL_JoystickInstanceID(joystick) == id) {
-            SDL_JoystickClose(joystick);
-            joystick = nullptr;
-        } else {
-            return;
-        }
-        joy_x = joy_y = 0;
-        joy_buttons = 0;
-        pc::joy_input(0, 0, 0);
-    }
-
-    static double axis(int16_t v) { return std::clamp(v / 32767.0, -1.0, 1.0); }
 
     void on_event(const SDL_Event& e) {
         if (mouse.on_event(e)) return;
+        if (pad.on_event(e)) return;
         switch (e.type) {
         case SDL_QUIT:
             pc::request_close();
@@ -170,62 +151,12 @@ struct SdlHost::Impl {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::request_close();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                shown_generation = UINT64_MAX;
-                force_present = true;
-                clear_pending = true;
-            }
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw();
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             on_key(e.key);
             break;
-        case SDL_CONTROLLERDEVICEADDED:
-        case SDL_JOYDEVICEADDED:
-            open_stick(e.type == SDL_CONTROLLERDEVICEADDED ? e.cdevice.which : e.jdevice.which);
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            close_stick(e.cdevice.which);
-            break;
-        case SDL_JOYDEVICEREMOVED:
-            close_stick(e.jdevice.which);
-            break;
-        case SDL_CONTROLLERAXISMOTION:
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) joy_x = axis(e.caxis.value);
-            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) joy_y = axis(e.caxis.value);
-            else break;
-            pc::joy_input(joy_x, joy_y, joy_buttons);
-            break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            unsigned bit = 0;
-            switch (e.cbutton.button) {
-            case SDL_CONTROLLER_BUTTON_A: bit = 1; break;
-            case SDL_CONTROLLER_BUTTON_B: bit = 2; break;
-            case SDL_CONTROLLER_BUTTON_X: bit = 4; break;
-            case SDL_CONTROLLER_BUTTON_Y: bit = 8; break;
-            default: break;
-            }
-            if (!bit) break;
-            joy_buttons = e.type == SDL_CONTROLLERBUTTONDOWN ? (joy_buttons | bit) : (joy_buttons & ~bit);
-            pc::joy_input(joy_x, joy_y, joy_buttons);
-            break;
-        }
-        case SDL_JOYAXISMOTION:
-            if (!joystick || e.jaxis.which != SDL_JoystickInstanceID(joystick)) break;
-            if (e.jaxis.axis == 0) joy_x = axis(e.jaxis.value);
-            else if (e.jaxis.axis == 1) joy_y = axis(e.jaxis.value);
-            else break;
-            pc::joy_input(joy_x, joy_y, joy_buttons);
-            break;
-        case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP: {
-            if (!joystick || e.jbutton.which != SDL_JoystickInstanceID(joystick) || e.jbutton.button > 3) break;
-            const unsigned bit = 1u << e.jbutton.button;
-            joy_buttons = e.type == SDL_JOYBUTTONDOWN ? (joy_buttons | bit) : (joy_buttons & ~bit);
-            pc::joy_input(joy_x, joy_y, joy_buttons);
-            break;
-        }
         default:
             break;
         }
@@ -244,8 +175,10 @@ struct SdlHost::Impl {
     }
 
     void present(Clock::time_point now) {
-        if (flip_pending) {
-            flip();
+        if (screen.flip_pending()) {
+            const Clock::time_point t0 = Clock::now();
+            screen.flip();
+            account(t0);
             return;
         }
         // One look at the picture a display refresh at most, as a monitor
@@ -258,17 +191,20 @@ struct SdlHost::Impl {
         const Clock::time_point t0 = Clock::now();
         pc::Rect changed;
         const bool fresh = pc::render_update(picture, changed);
-        const Clock::time_point t1 = Clock::now();
-        stats.render_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        stats.render_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         // In the 16-colour mode the machine names the rectangle that changed.
         // In the others a mapped video window counts as changed at every
         // call, so an unchanged picture costs a comparison, not an upload.
         const bool whole = changed.w == picture.width && changed.h == picture.height;
-        if (force_present || (fresh && (!whole || picture.width != shown.width ||
-                                        picture.height != shown.height || picture.rgb != shown.rgb))) {
-            if (force_present) changed = pc::Rect{0, 0, picture.width, picture.height};
+        if (force_present || screen.invalid() ||
+            (fresh && (!whole || picture.width != shown.width || picture.height != shown.height ||
+                       picture.rgb != shown.rgb))) {
+            if (force_present || screen.invalid()) changed = pc::Rect{0, 0, picture.width, picture.height};
             force_present = false;
-            present_picture(changed);
+            if (picture.width > 0 && picture.height > 0 && changed.w > 0 && changed.h > 0) {
+                ++stats.uploads;
+                screen.upload(picture, changed);
+            }
             // `shown` is what a whole picture is compared with; after a part
             // alone went up it no longer matches the window.
             if (whole)
@@ -278,59 +214,11 @@ struct SdlHost::Impl {
         } else {
             ++stats.unchanged;
         }
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         ++stats.presents;
-        stats.total_ms += ms;
-        stats.max_ms = std::max(stats.max_ms, ms);
+        account(t0);
     }
 
-    // Uploads a part of the picture into the texture.
-    void present_picture(pc::Rect part) {
-        if (picture.width <= 0 || picture.height <= 0 || part.w <= 0 || part.h <= 0) return;
-        ++stats.uploads;
-        if (!texture || texture_w != picture.width || texture_h != picture.height) {
-            if (texture) SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                        picture.width, picture.height);
-            texture_w = picture.width;
-            texture_h = picture.height;
-            if (!texture) return;
-            part = pc::Rect{0, 0, picture.width, picture.height};
-        }
-        const SDL_Rect area{part.x, part.y, part.w, part.h};
-        uploaded = part;
-        SDL_UpdateTexture(texture, &area,
-                          picture.rgb.data() + size_t(part.y) * size_t(picture.width) + size_t(part.x),
-                          picture.width * 4);
-        flip_pending = true;
-    }
-
-    // The second half of showing a frame, at a later PC call than the
-    // upload, so that neither half holds the program up for long.
-    void flip() {
-        flip_pending = false;
-        const Clock::time_point t0 = Clock::now();
-        // A software renderer keeps its picture between frames, so the bars
-        // around the 4:3 screen need clearing only after the window changed;
-        // a GPU's back buffer is undefined after every present.
-        // For the same reason it needs only the part of the 640 x 480 screen
-        // that went up; anything else is copied whole.
-        bool whole = true;
-        if (!software || clear_pending) {
-            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-            SDL_RenderClear(renderer);
-            clear_pending = false;
-        } else if (texture_w == 640 && texture_h == 480) {
-            whole = false;
-        }
-        // Every mode fills the 4:3 logical screen; SDL letterboxes it.
-        if (whole) {
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        } else {
-            const SDL_Rect area{uploaded.x, uploaded.y, uploaded.w, uploaded.h};
-            SDL_RenderCopy(renderer, texture, &area, &area);
-        }
-        SDL_RenderPresent(renderer);
+    void account(Clock::time_point t0) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         stats.total_ms += ms;
         stats.max_ms = std::max(stats.max_ms, ms);
@@ -341,9 +229,10 @@ struct SdlHost::Impl {
     // out of a sleep instead of the program's time; a program that never
     // waits still gets a frame shown now and then.
     void service(uint64_t clock, Clock::time_point now, bool& input, bool idle) {
-        if (!pumped_once || clock - last_pump >= kPumpEvery) {
+        if (!pumped_once || now - last_pump >= kPumpEvery) {
             pumped_once = true;
-            last_pump = clock;
+            last_pump = now;
+            ++stats.pumps;
             if (pump()) input = true;
         }
         send(keyboard.repeat(micros(now)));
@@ -367,6 +256,7 @@ struct SdlHost::Impl {
             if (input && wake_on_input) return;
             now = Clock::now();
             if (now >= until) return;
+            ++stats.sleeps;
             std::this_thread::sleep_until(std::min(until, now + kLongestSleep));
         }
     }
@@ -412,18 +302,14 @@ bool SdlHost::open(const Options& options, std::string& error) {
     }
     SDL_SetWindowMinimumSize(m.window, 320, 240);
     m.mouse.attach(m.window);
-    m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED);
-    if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!m.renderer) {
-        error = std::string("cannot draw into the window: ") + SDL_GetError();
+    m.pad.set_deadzone(options.joy_deadzone / 100.0);
+    if (!m.screen.open(m.window, options.renderer, error)) {
+        error = "cannot draw into the window: " + error;
         SDL_DestroyWindow(m.window);
         m.window = nullptr;
         SDL_Quit();
         return false;
     }
-    SDL_RenderSetLogicalSize(m.renderer, 640, 480);
-    SDL_RendererInfo info{};
-    m.software = SDL_GetRendererInfo(m.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
     SDL_StopTextInput();          // keys are scan codes; no input method wanted
 
@@ -435,6 +321,11 @@ bool SdlHost::open(const Options& options, std::string& error) {
         m.end_clock = static_cast<uint64_t>(options.seconds * static_cast<double>(pc::kPitHz) + 0.5);
     }
     m.audio = audio_device_open();
+    if (options.verbose) {
+        std::fprintf(stderr, "kestrion: display: %s\n", SDL_GetCurrentVideoDriver());
+        std::fprintf(stderr, "kestrion: renderer: %s\n", m.screen.description().c_str());
+        std::fprintf(stderr, "kestrion: sound: %s\n", audio_device_description().c_str());
+    }
     if (!options.audio.empty()) {
         m.audio_file = audio_file_open(options.audio);
         if (!m.audio_file) std::fprintf(stderr, "kestrion: %s: cannot write the sound capture\n", options.audio.c_str());
@@ -453,18 +344,12 @@ void SdlHost::finish() {
         if (!audio_file_close()) std::fprintf(stderr, "kestrion: cannot write the sound capture: %s\n", audio_file_error().c_str());
         m.audio_file = false;
     }
-    if (m.controller) SDL_GameControllerClose(m.controller);
-    if (m.joystick) SDL_JoystickClose(m.joystick);
-    m.controller = nullptr;
-    m.joystick = nullptr;
-    if (m.texture) SDL_DestroyTexture(m.texture);
-    if (m.renderer) SDL_DestroyRenderer(m.renderer);
+    m.pad.close();
+    m.screen.close();
     if (m.window) {
         SDL_DestroyWindow(m.window);
         SDL_Quit();
     }
-    m.texture = nullptr;
-    m.renderer = nullptr;
     m.window = nullptr;
 }
 
@@ -508,7 +393,19 @@ uint64_t SdlHost::idle_until(uint64_t deadline) {
     // A machine with nothing planned may name a deadline far away; sleep
     // a second at most and let it ask again.
     if (deadline > m.last_clock + pc::kPitHz) deadline = m.last_clock + pc::kPitHz;
-    if (deadline > m.last_clock) m.wait_until(deadline, true);
+    const Clock::time_point now = Clock::now();
+    const uint64_t wall = m.wall_clock(now);
+    if (deadline <= wall + kAheadSlack) {
+        // Within the slack the machine jumps to its deadline at once; the
+        // sleep comes when it is further ahead.  Input still breaks in.
+        bool input = false;
+        const uint64_t reached = std::max(m.last_clock, wall);
+        m.service(reached, now, input, true);
+        const uint64_t result = input ? reached : std::max(deadline, m.last_clock);
+        m.last_clock = result;
+        return result;
+    }
+    m.wait_until(deadline, true);
     const uint64_t result = std::max(m.last_clock, m.wall_clock(Clock::now()));
     m.last_clock = result;
     return result;

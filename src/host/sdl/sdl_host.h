@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/common/options.h"
+#include "host/common/peripherals.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -23,6 +24,10 @@ public:
     uint64_t sync(uint64_t clock) override;
     uint64_t idle_until(uint64_t deadline) override;
     void audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) override;
+    // The printer's paper is "kestrion.prn" beside the game; COM1 is the
+    // terminal.
+    bool printer_out(uint8_t byte) override { return peripherals_.print(byte); }
+    void serial_out(int port, uint8_t byte) override { peripherals_.serial(port, byte); }
 
     // What showing frames has cost so far (for measurements).
     struct Stats {
@@ -32,6 +37,8 @@ public:
         double total_ms = 0;  // wall time spent converting and presenting
         double max_ms = 0;    // the longest that one PC call was held up by it
         double render_ms = 0;  // of which in the machine's picture conversion
+        uint64_t pumps = 0;    // times the window's events were read
+        uint64_t sleeps = 0;   // times the host slept
     };
     Stats stats() const;
 
@@ -39,6 +46,7 @@ public:
 
 private:
     Impl* impl_;
+    Peripherals peripherals_{"kestrion.prn"};
 };
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include "config/savefile.h"
 #include "../common/files_fixture.h"
 #include "../common/other_user.h"
+#include "pc/testing.h"
 
 using namespace files_test;
 
@@ -146,7 +147,7 @@ TEST_F(SaveFile, SettingsThatCouldNotBeReadAreNeverReplaced) {
         std::filesystem::remove("debug.out");
         c.make();
         auto body = [] {
-            setenv("_DEBUG", "5", 1);
+            pc::dos_setenv("_DEBUG", "5");
             dbg_reset_state();
             cfg_setname("kestrion.cfg");
             cfg_init();

@@ -1,0 +1,123 @@
+// The joystick's settings file "joystick.ksn": read at the first joy_init,
+// written back whole at program end.  Each line is a letter and a number
+// right after it; anything else on a line is a comment.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/savefile.h"
+#include "svcs/joy.h"
+#include "svcs/kbd.h"
+
+namespace {
+
+const char kFileName[] = "joystick.ksn";
+
+bool initialised = false;
+bool exit_registered = false;
+// The file exists but could not be read: it is never written over.
+bool file_unreadable = false;
+
+// One letter and the number right after it; false for a line that is not a
+// setting.
+bool parse_value(const char* text, int base, long& value, const char** end) {
+    char* stop = nullptr;
+    errno = 0;
+    value = std::strtol(text, &stop, base);
+    if (stop == text) return false;
+    if (end) *end = stop;
+    return true;
+}
+
+void read_file() {
+    kbd_poll(12);
+    // Missing is the ordinary first run; a file that is there but cannot be
+    // read is kept as it is.
+    std::FILE* f = file_open_saved(kFileName, file_unreadable);
+    if (!f) {
+        kbd_poll(12);
+        return;
+    }
+    JoySettings& s = joy_settings;
+    bool centre_seen = false;
+    char line[99];
+    while (std::fgets(line, sizeof line, f)) {
+        const char letter = line[0];
+        long v = 0;
+        const char* end = nullptr;
+        switch (letter) {
+        case 'B': case 'b': if (parse_value(line + 1, 10, v, nullptr)) s.bottom = int16_t(v); break;
+        case 'C': case 'c': if (parse_value(line + 1, 10, v, nullptr)) s.calibrated = int16_t(v); break;
+        case 'J': case 'j': if (parse_value(line + 1, 10, v, nullptr)) joy_enabled = int16_t(v); break;
+        case 'L': case 'l': if (parse_value(line + 1, 10, v, nullptr)) s.left = int16_t(v); break;
+        case 'R': case 'r': if (parse_value(line + 1, 10, v, nullptr)) s.right = int16_t(v); break;
+        case 'T': case 't': if (parse_value(line + 1, 10, v, nullptr)) s.top = int16_t(v); break;
+        case 'X': case 'x': if (parse_value(line + 1, 10, v, nullptr)) s.x_range = int16_t(v); break;
+        case 'Y': case 'y': if (parse_value(line + 1, 10, v, nullptr)) s.y_range = int16_t(v); break;
+        case 'P': case 'p': if (parse_value(line + 1, 16, v, nullptr)) s.port = uint16_t(v); break;
+        case 'Z': case 'z':
+            if (parse_value(line + 1, 10, v, &end)) {
+                s.centre_x = int16_t(v);
+                long y = 0;
+                if (*end == ',' && parse_value(end + 1, 10, y, nullptr)) {
+                    s.centre_y = int16_t(y);
+                    centre_seen = true;
+                }
+            }
+            break;
+        default: break;  // comments and anything else
+        }
+    }
+    if (file_read_failed(f, kFileName)) file_unreadable = true;
+    std::fclose(f);
+    kbd_poll(12);
+    if (!centre_seen) {
+        s.centre_x = int16_t((s.left + s.right) >> 1);
+        s.centre_y = int16_t((s.top + s.bottom) >> 1);
+    }
+    joy_normalise(s);
+}
+
+}  // namespace
+
+void joy_save() {
+    if (file_unreadable) return;
+    kbd_poll(12);
+    const JoySettings& s = joy_settings;
+    char text[512];
+    const int n = std::snprintf(text, sizeof text,
+                                "; joystick calib data\n\n"
+                                "C%u\n"
+                                "J%u ; on/off\n"
+                                "P%04XH ; portno\n"
+                                "L%u\nT%u\nR%u\nB%u\nX%u\nY%u\nZ%u,%u\n",
+                                unsigned(uint16_t(s.calibrated)), unsigned(uint16_t(joy_enabled)),
+                                unsigned(s.port), unsigned(uint16_t(s.left)), unsigned(uint16_t(s.top)),
+                                unsigned(uint16_t(s.right)), unsigned(uint16_t(s.bottom)),
+                                unsigned(uint16_t(s.x_range)), unsigned(uint16_t(s.y_range)),
+                                unsigned(uint16_t(s.centre_x)), unsigned(uint16_t(s.centre_y)));
+    if (n > 0 && size_t(n) < sizeof text) file_replace(kFileName, text, size_t(n));
+    kbd_poll(12);
+}
+
+void joy_init() {
+    if (!initialised) {
+        initialised = true;
+        joy_defaults();
+        read_file();
+        if (!exit_registered) {
+            exit_registered = true;
+            std::atexit([] {
+                if (initialised) joy_save();
+            });
+        }
+    }
+    joy_read();
+    joy_read();
+}
+
+void joy_file_reset() {
+    initialised = false;
+    file_unreadable = false;
+}

@@ -1,0 +1,312 @@
+// Drawing the machine's picture into the window.  A graphics card scales a
+// texture for next to nothing, so where one is there the picture goes up as a
+// texture.  Without one, a GPU renderer would be a rasteriser on the
+// processor, which costs a core's worth of work, threads and tens of
+// megabytes for what is a scaled copy; so the picture is then scaled here
+// straight into the window's pixels, and only the rectangle that changed is
+// scaled and sent to the display.
+#include "host/sdl/sdl_video.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/common/renderer_choice.h"
+
+namespace host {
+
+namespace {
+
+constexpr unsigned kGlRenderer = 0x1F01;  // glGetString's GL_RENDERER
+
+bool is_gl_family(const char* name) { return name && std::strncmp(name, "opengl", 6) == 0; }
+
+// The OpenGL renderer string of the context that a GL renderer just made
+// current ("" when there is none).
+std::string current_gl_renderer() {
+    using GetString = const unsigned char* (*)(unsigned);
+    if (!SDL_GL_GetCurrentContext()) return "";
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get) return "";
+    const unsigned char* s = get(kGlRenderer);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+std::string driver_names() {
+    std::string names = "software";
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, "software") != 0) {
+            names += ", ";
+            names += info.name;
+        }
+    }
+    return names;
+}
+
+int driver_index(const std::string& name) {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && name == info.name) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void Screen::describe_software(const std::string& why) {
+    description_ = "software (the window's own pixels, only the changed part sent; " + why + ")";
+}
+
+bool Screen::open(SDL_Window* window, const std::string& requested_in, std::string& error) {
+    window_ = window;
+    std::string requested = requested_in == "auto" ? "" : requested_in;
+    // The window library's own variable names a renderer as well.
+    if (requested.empty()) {
+        if (const char* env = SDL_getenv("SDL_RENDER_DRIVER"); env && *env) requested = env;
+    }
+    // The window's pixels are its own buffer in memory, never a texture of
+    // some GPU renderer that the library might pick for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (requested == "software") {
+        describe_software("asked for");
+        return true;
+    }
+    if (!requested.empty()) {
+        const int index = driver_index(requested);
+        if (index < 0) {
+            error = "no renderer called " + requested + " here (there are: " + driver_names() + ")";
+            return false;
+        }
+        return open_renderer(index, error);
+    }
+
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (video && (std::strcmp(video, "dummy") == 0 || std::strcmp(video, "offscreen") == 0)) {
+        describe_software(std::string("the ") + video + " display has no graphics card");
+        return true;
+    }
+    if (const char* env = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); env && *env && std::strcmp(env, "0") != 0) {
+        describe_software("LIBGL_ALWAYS_SOFTWARE is set");
+        return true;
+    }
+    if (no_graphics_device()) {
+        describe_software("no graphics device on this system");
+        return true;
+    }
+    SDL_Renderer* r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!r) {
+        describe_software("no accelerated renderer");
+        return true;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r, &info);
+    if (is_gl_family(info.name)) {
+        const std::string gl = current_gl_renderer();
+        if (gl_renderer_is_software(gl)) {
+            SDL_DestroyRenderer(r);
+            describe_software(std::string(info.name) + " here is " + (gl.empty() ? "unnamed" : gl) +
+                              ", which draws on the processor");
+            return true;
+        }
+        description_ = std::string(info.name) + " (hardware accelerated: " + gl + ")";
+    } else {
+        description_ = std::string(info.name ? info.name : "?") + " (hardware accelerated)";
+    }
+    renderer_ = r;
+    SDL_RenderSetLogicalSize(renderer_, 640, 480);
+    return true;
+}
+
+bool Screen::open_renderer(int index, std::string& error) {
+    SDL_RendererInfo info{};
+    SDL_GetRenderDriverInfo(index, &info);
+    renderer_ = SDL_CreateRenderer(window_, index, 0);
+    if (!renderer_) {
+        error = std::string("cannot draw with ") + (info.name ? info.name : "that renderer") + ": " + SDL_GetError();
+        return false;
+    }
+    SDL_GetRendererInfo(renderer_, &info);
+    description_ = std::string(info.name ? info.name : "?") + " (asked for";
+    if (is_gl_family(info.name)) {
+        const std::string gl = current_gl_renderer();
+        description_ += ": " + gl + (gl_renderer_is_software(gl) ? ", which draws on the processor" : "");
+    }
+    description_ += ")";
+    SDL_RenderSetLogicalSize(renderer_, 640, 480);
+    return true;
+}
+
+void Screen::close() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    surface_ = nullptr;
+    window_ = nullptr;
+    pending_ = false;
+}
+
+void Screen::upload(const pc::Picture& picture, pc::Rect part) {
+    if (!window_ || picture.width <= 0 || picture.height <= 0 || part.w <= 0 || part.h <= 0) return;
+    if (!renderer_) {
+        scale_into_surface(picture, part);
+        return;
+    }
+    if (!texture_ || texture_w_ != picture.width || texture_h_ != picture.height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                     picture.height);
+        texture_w_ = picture.width;
+        texture_h_ = picture.height;
+        if (!texture_) return;
+        part = pc::Rect{0, 0, picture.width, picture.height};
+    }
+    const SDL_Rect area{part.x, part.y, part.w, part.h};
+    SDL_UpdateTexture(texture_, &area, picture.rgb.data() + size_t(part.y) * size_t(picture.width) + size_t(part.x),
+                      picture.width * 4);
+    invalid_ = false;
+    pending_ = true;
+}
+
+bool Screen::flip() {
+    if (!pending_) return false;
+    pending_ = false;
+    if (renderer_) {
+        // A GPU's back buffer is undefined after every present: the bars
+        // and the whole screen are drawn each time.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+    if (whole_window_ || !surface_) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (dirty_.w > 0 && dirty_.h > 0) {
+        SDL_UpdateWindowSurfaceRects(window_, &dirty_, 1);
+    }
+    whole_window_ = false;
+    dirty_ = SDL_Rect{0, 0, 0, 0};
+    return true;
+}
+
+bool Screen::fetch_surface() {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s) return false;
+    if (s == surface_ && !invalid_ && s->w == surface_w_ && s->h == surface_h_) return true;
+    surface_ = s;
+    surface_w_ = s->w;
+    surface_h_ = s->h;
+    // The largest 4:3 area, centred; black bars around it.
+    int vw = s->w, vh = s->w * 3 / 4;
+    if (vh > s->h) {
+        vh = s->h;
+        vw = s->h * 4 / 3;
+    }
+    view_ = SDL_Rect{(s->w - vw) / 2, (s->h - vh) / 2, vw, vh};
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    map_w_ = map_h_ = 0;
+    invalid_ = false;
+    whole_window_ = true;
+    return true;
+}
+
+void Screen::scale_into_surface(const pc::Picture& picture, pc::Rect part) {
+    const bool was_invalid = invalid_;
+    if (!fetch_surface() || view_.w <= 0 || view_.h <= 0) return;
+    const int pw = picture.width, ph = picture.height;
+    if (was_invalid || map_w_ != pw || map_h_ != ph) {
+        // Nearest pixel: view column X shows picture column X * pw / vw.
+        columns_.resize(size_t(view_.w));
+        rows_.resize(size_t(view_.h));
+        for (int x = 0; x < view_.w; ++x) columns_[size_t(x)] = int(int64_t(x) * pw / view_.w);
+        for (int y = 0; y < view_.h; ++y) rows_[size_t(y)] = int(int64_t(y) * ph / view_.h);
+        map_w_ = pw;
+        map_h_ = ph;
+        part = pc::Rect{0, 0, pw, ph};
+    }
+    part.w = std::min(part.w, pw - part.x);
+    part.h = std::min(part.h, ph - part.y);
+    if (part.x < 0 || part.y < 0 || part.w <= 0 || part.h <= 0) return;
+    // The view columns and rows whose source lies inside the part.
+    auto first_of = [](int src, int view, int size) { return int((int64_t(src) * view + size - 1) / size); };
+    const int x0 = first_of(part.x, view_.w, pw), x1 = first_of(part.x + part.w, view_.w, pw);
+    const int y0 = first_of(part.y, view_.h, ph), y1 = first_of(part.y + part.h, view_.h, ph);
+    if (x0 >= x1 || y0 >= y1) return;
+
+    SDL_Surface* s = surface_;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    const SDL_PixelFormat* f = s->format;
+    const int n = x1 - x0;
+    uint8_t* base = static_cast<uint8_t*>(s->pixels);
+    if (f->BytesPerPixel == 4) {
+        // The picture is 0x00RRGGBB; most window formats are the same or
+        // differ only in where the channels sit.
+        const bool same = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+        const uint32_t alpha = f->Amask;
+        const uint8_t rs = f->Rshift, gs = f->Gshift, bs = f->Bshift;
+        const int* cols = columns_.data() + x0;
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* dst = reinterpret_cast<uint32_t*>(base + size_t(view_.y + y) * size_t(s->pitch)) + view_.x + x0;
+            if (y > y0 && rows_[size_t(y)] == rows_[size_t(y - 1)]) {
+                std::memcpy(dst, reinterpret_cast<uint8_t*>(dst) - s->pitch, size_t(n) * 4);
+                continue;
+            }
+            const uint32_t* src = picture.rgb.data() + size_t(rows_[size_t(y)]) * size_t(pw);
+            if (same) {
+                for (int i = 0; i < n; ++i) dst[i] = src[cols[i]] | alpha;
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const uint32_t v = src[cols[i]];
+                    dst[i] = ((v >> 16 & 0xFF) << rs) | ((v >> 8 & 0xFF) << gs) | ((v & 0xFF) << bs) | alpha;
+                }
+            }
+        }
+    } else {
+        // Any other depth: slower, through the library's own mapping.
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* src = picture.rgb.data() + size_t(rows_[size_t(y)]) * size_t(pw);
+            uint8_t* row = base + size_t(view_.y + y) * size_t(s->pitch);
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t v = src[columns_[size_t(x)]];
+                const uint32_t p = SDL_MapRGB(f, uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+                std::memcpy(row + size_t(view_.x + x) * f->BytesPerPixel, &p, f->BytesPerPixel);
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    const SDL_Rect area{view_.x + x0, view_.y + y0, n, y1 - y0};
+    if (dirty_.w <= 0 || dirty_.h <= 0) {
+        dirty_ = area;
+    } else {
+        SDL_UnionRect(&dirty_, &area, &dirty_);
+    }
+    pending_ = true;
+}
+
+void describe_video(const std::string& requested, FILE* out) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(out, "renderer: none (cannot start the display: %s)\n", SDL_GetError());
+        return;
+    }
+    std::fprintf(out, "display: %s\n", SDL_GetCurrentVideoDriver());
+    SDL_Window* w = SDL_CreateWindow("Kestrion", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                                     SDL_WINDOW_HIDDEN);
+    if (!w) {
+        std::fprintf(out, "renderer: none (cannot open a window: %s)\n", SDL_GetError());
+    } else {
+        Screen screen;
+        std::string error;
+        if (screen.open(w, requested, error))
+            std::fprintf(out, "renderer: %s\n", screen.description().c_str());
+        else
+            std::fprintf(out, "renderer: none (%s)\n", error.c_str());
+        screen.close();
+        SDL_DestroyWindow(w);
+    }
+    SDL_Quit();
+}
+
+}  // namespace host

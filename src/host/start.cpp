@@ -1,0 +1,93 @@
+// Starting the machine for an executable: the host, the PC model, the close
+// handler, Ctrl-C, and completing the captures when the process ends.
+#include "host/start.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/headless/headless.h"
+#include "pc/machine.h"
+#include "svcs/abort.h"
+#ifdef KESTRION_HAVE_SDL
+#include "host/sdl/sdl_host.h"
+#endif
+
+namespace host {
+
+namespace {
+
+HeadlessHost* headless_host = nullptr;
+#ifdef KESTRION_HAVE_SDL
+SdlHost* sdl_host = nullptr;
+#endif
+
+// A closed window (or the end of a script) ends the program the way a
+// confirmed exit does.
+void close_program() { svcs_abort(20); }
+
+void on_sigint(int) { pc::ctrl_c(); }
+
+// Exit status of a run whose captures could not all be written.
+constexpr int kCaptureFailed = 4;
+
+// Runs after the program's own exit handlers, which were registered later.
+// A capture that could not be written makes the run fail, whatever status
+// the program ended with.
+void finish_host() {
+    std::fflush(stdout);
+    if (headless_host && !headless_host->finish()) {
+        std::fflush(nullptr);
+        std::_Exit(kCaptureFailed);
+    }
+#ifdef KESTRION_HAVE_SDL
+    if (sdl_host) sdl_host->finish();
+#endif
+}
+
+}  // namespace
+
+int start_machine(const Options& options, const char* program) {
+    pc::Host* machine_host = nullptr;
+    std::string error;
+    if (options.headless) {
+        headless_host = new HeadlessHost();
+        if (!headless_host->open(options, error)) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 2;
+        }
+        machine_host = headless_host;
+    } else {
+#ifdef KESTRION_HAVE_SDL
+        sdl_host = new SdlHost();
+        if (!sdl_host->open(options, error)) {
+            std::fprintf(stderr, "%s: %s (--headless runs without a window)\n", program, error.c_str());
+            return 1;
+        }
+        machine_host = sdl_host;
+#else
+        std::fprintf(stderr, "%s: built without a window; only --headless runs\n", program);
+        return 2;
+#endif
+    }
+
+    if (!pc::start(make_config(options, local_now(), environ), machine_host)) {
+        std::fprintf(stderr, "%s: the PC cannot start: %s\n", program, pc::start_error().c_str());
+        return 1;
+    }
+    pc::set_close_handler(close_program);
+
+    struct sigaction sa {};
+    sa.sa_handler = on_sigint;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+
+    std::atexit(finish_host);
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,143 @@
+#!/bin/bash
+# The title screen of the real program, headless: the picture as stored with
+# the notice line and no last score on the first start; the start button's
+# corners cycling through the 16 standard colours; the ambient beat; clicks
+# one pixel outside the buttons doing nothing and clicks on their edges
+# acting as their keys (help shows the help text, start starts a game); a
+# game that scored and ended with F10 brings the title back, after the Hall
+# Of Fame table, with its score.
+set -u
+. "$(dirname "$0")/prologue.bash"
+copy_game "$GAME_DIR" "$WORK"
+# The pointer starts at (32, 147); one pixel is 2 mickeys either way.
+cat > "$WORK/script.txt" <<'SCRIPT'
+wait 6500ms
+shot title1.png
+wait 55ms
+shot title2.png
+# one pixel left of the start button, then left of the help button
+mouse -36 -10
+click left
+wait 200ms
+shot outside1.png
+mouse 16 26
+click left
+wait 200ms
+shot outside2.png
+# the help button's top-left corner: the help text; Esc goes back
+mouse 2 0
+click left
+wait 500ms
+shot help.png
+key esc
+wait 500ms
+shot back.png
+# one pixel below the start button's bottom-left corner, then the corner
+mouse -16 -2
+click left
+wait 200ms
+shot outside3.png
+mouse 0 -2
+click left
+wait 1s
+shot play.png
+# turn and fire until shots have chipped the rings, then end the game
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+key left
+wait 100ms
+key ctrl
+wait 100ms
+wait 1s
+shot scored.png
+key f10
+# the game over screen, then the Hall Of Fame table until a key
+wait 5s
+key space
+wait 1s
+shot title3.png
+SCRIPT
+cd "$WORK"
+timeout 60 "$KESTRION" --headless --script script.txt --out "$WORK/out" --audio title.wav \
+    > "$WORK/stdout.txt" 2>&1
+status=$?
+if [ $status -ne 0 ]; then
+    echo "exit status $status, expected 0"
+    cat "$WORK/stdout.txt"
+    exit 1
+fi
+python3 "$E2E_DIR/game_title.py" "$WORK/out" "$WORK"
