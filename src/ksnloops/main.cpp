@@ -50,6 +50,7 @@ void usage(FILE* out) {
         "                        (NAME.dbk and NAME.dbo) by its @-number\n"
         "  --repeat              go back to the first loop when the song is over\n"
         "  --list                print the compiled loops instead of playing them\n"
+        "                        (without a window)\n"
         "  --headless, --audio FILE.wav, --out DIR, --seconds N and the other\n"
         "                        options of kestrion (kestrion --help)\n"
         "  --help, --version     what they say\n",
@@ -111,6 +112,8 @@ int parse(int argc, char** argv, host::Options& options) {
         std::fprintf(stderr, "ksnloops: %s holds one loop; name loops only with a library\n", player.file.c_str());
         return 2;
     }
+    // A listing plays nothing and needs no window.
+    if (player.list) options.headless = true;
     if (options.headless && player.repeat && options.seconds <= 0 && options.script.empty() && !player.list) {
         std::fprintf(stderr, "ksnloops: --repeat plays for ever: give --seconds with --headless\n");
         return 2;

@@ -132,7 +132,9 @@ public:
 private:
     [[noreturn]] void fail(const char* message) {
         svcs_clue(message);
-        svcs_clue_number(static_cast<int16_t>(line_no));
+        // Loop bodies read again count again, so the count may pass 32767;
+        // it is kept whole rather than as a 16-bit number.
+        svcs_clue_num = static_cast<uint32_t>(line_no);
         svcs_abort(105);
     }
     // The end-of-pass errors leave the clue number as it was.

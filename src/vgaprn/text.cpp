@@ -245,26 +245,31 @@ int16_t vgaprn_paint_shadowed(int16_t c) {
 
 // --- strings ----------------------------------------------------------------
 
-int16_t vgaprn_putc(int16_t c) { return vgaprn_painter(c); }
+namespace {
+// The current painter; none means the plain one.
+inline int16_t paint(int16_t c) { return vgaprn_painter != nullptr ? vgaprn_painter(c) : vgaprn_paint_plain(c); }
+}  // namespace
+
+int16_t vgaprn_putc(int16_t c) { return paint(c); }
 
 int16_t vgaprn_puts(const char* text) {
     if (text == nullptr) return last_char;
     for (const char* p = text; *p != '\0'; ++p) {
         const int16_t b = static_cast<int16_t>(static_cast<signed char>(*p));
         if (vgaprn_escapes == 0 || last_char < 8) {
-            vgaprn_painter(b);
+            paint(b);
         } else if (b == 8) {
             if (vgaprn_x != 0) {
                 const uint16_t step = uint16_t(vgaprn_cell_width * vgaprn_xscale);
                 vgaprn_x = uint16_t(vgaprn_x - step);
-                vgaprn_painter(32);
+                paint(32);
                 vgaprn_x = uint16_t(vgaprn_x - step);
             }
         } else if (b == 10 || b == 13) {
             vgaprn_x = 0;
             vgaprn_y = uint16_t(vgaprn_y + vgaprn_cell_height * vgaprn_yscale);
         } else {
-            vgaprn_painter(b);
+            paint(b);
         }
         last_char = b;
     }
@@ -404,17 +409,20 @@ int16_t vgaprn_blink(int16_t c, int16_t on_ticks, int16_t off_ticks, int16_t (*p
     if (c == 0) each_cell_pixel([](uint8_t& t, uint8_t& s) { s = t; });
     const int16_t fg = vgaprn_fg, bg = vgaprn_bg;
     bool inverted = false;
+    // The two phases: the remembered colours, or foreground and background
+    // (and colour-map entries 0 and 1) exchanged.
+    auto set_phase = [&](bool invert) {
+        inverted = invert;
+        vgaprn_fg = invert ? bg : fg;
+        vgaprn_bg = invert ? fg : bg;
+        vgaprn_colormap[0] = map[invert ? 1 : 0];
+        vgaprn_colormap[1] = map[invert ? 0 : 1];
+    };
     int countdown = 0;
     int16_t r;
     for (;;) {
         r = poll();
-        if (r != 0) {
-            vgaprn_fg = fg;
-            vgaprn_bg = bg;
-            vgaprn_colormap[0] = map[0];
-            vgaprn_colormap[1] = map[1];
-            inverted = false;
-        }
+        if (r != 0) set_phase(false);
         vgaprn_x = x;
         vgaprn_y = y;
         if (c != 0) {
@@ -428,21 +436,8 @@ int16_t vgaprn_blink(int16_t c, int16_t on_ticks, int16_t off_ticks, int16_t (*p
         if (r != 0) break;
         tick_next();
         if (--countdown > 0) continue;
-        if (!inverted) {
-            inverted = true;
-            vgaprn_bg = fg;
-            vgaprn_fg = bg;
-            vgaprn_colormap[0] = map[1];
-            vgaprn_colormap[1] = map[0];
-            countdown = on_ticks;
-        } else {
-            inverted = false;
-            vgaprn_fg = fg;
-            vgaprn_bg = bg;
-            vgaprn_colormap[0] = map[0];
-            vgaprn_colormap[1] = map[1];
-            countdown = off_ticks;
-        }
+        set_phase(!inverted);
+        countdown = inverted ? on_ticks : off_ticks;
     }
     vgaprn_x = x;
     vgaprn_y = y;

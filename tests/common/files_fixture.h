@@ -69,10 +69,17 @@ public:
     std::string serial_path[4];
 };
 
+// One host for the whole run: the machine keeps it after a test has ended,
+// for the program's exit handlers at the end of the process.
+inline FilesHost& files_host() {
+    static FilesHost* host = new FilesHost;
+    return *host;
+}
+
 class InTempDir : public ::testing::Test {
 protected:
     std::string dir;
-    FilesHost host;
+    FilesHost& host = files_host();
 
     void SetUp() override {
         char t[] = "/tmp/kestrion-files-test-XXXXXX";
@@ -81,6 +88,7 @@ protected:
         dir = d;
         parking_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
+        for (std::string& p : host.serial_path) p.clear();
         start_machine(pc::Config{});
     }
 

@@ -74,6 +74,7 @@ TEST_F(RloopTest, ErrorsEndWithTheirClueAndLine) {
         {"=K=@1\n__1234\n:K*...*\n", "track len mismatches bar len", 3},
         {"=K=@1\n!loopfill\n__1234\n:K*...\n_end\n!endloop\n__12345678\n_end\n", "bar cmd: stretching!", 15},
         {"=K=@1\n!loop 3\n__1234\n_end\n!endloop\n:K*\n", "track len mismatches bar len", 12},
+        {"=K=@1\n!loop 20000\n!rest 1\n!endloop\n:K*\n", "track len mismatches bar len", 40003},
         {"=K=@1\n!beat 4\n", "unkn cmd: '!beat 4'", 2},
         {"=K=@1\n!endloop\n", "endloop without loop", 2},
         {"=K@1\n", "second '=' sign missing, lineno was ", 1},

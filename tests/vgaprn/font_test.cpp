@@ -6,13 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/files_fixture.h"
-#include "pc/dos.h"
-#include "svcs/kbd.h"
-#include "svcs/tick.h"
-#include "vgaprn/font.h"
-#include "vgaprn/text.h"
-#include "pc/testing.h"
+#include "font_files_fixture.h"
 
 using files_test::bytes_of;
 using files_test::write_bytes;
@@ -34,27 +28,8 @@ std::vector<uint8_t> gso(const std::vector<std::pair<size_t, std::vector<uint8_t
 const std::vector<uint8_t> kGlyphA = {2, 0, 2, 0, 1, 0, 3, 20};  // a pixel of 20 has no colour
 const std::vector<uint8_t> kGlyphB = {3, 0, 1, 0, 4, 4, 4};
 
-class Fonts : public files_test::InTempDir {
+class Fonts : public FontFiles {
 protected:
-    uint8_t* s = nullptr;
-    vgaprn_shapefont font{};
-
-    void SetUp() override {
-        files_test::InTempDir::SetUp();
-        kbd_reset_state();
-        tick_reset_state();
-        vgaprn_reset_state();
-        pc::dos_setenv("ZAMFONTS", nullptr);
-        REGS r{};
-        r.x.ax = 0x13;
-        int86(0x10, &r, &r);
-        s = video_memory(0xA000);
-    }
-    void TearDown() override {
-        vgaprn_font_free(&font);
-        pc::dos_setenv("ZAMFONTS", nullptr);
-        files_test::InTempDir::TearDown();
-    }
     void text(const std::string& name, const std::string& body) { write_bytes(dir + "/" + name, bytes_of(body)); }
     void shape_font(const std::string& base, const std::string& fnt) {
         text(base + ".fnt", fnt);

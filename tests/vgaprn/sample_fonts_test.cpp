@@ -4,39 +4,19 @@
 #include <filesystem>
 #include <string>
 
-#include "../common/files_fixture.h"
+#include "font_files_fixture.h"
 #include "mkdata.h"
-#include "pc/dos.h"
-#include "svcs/kbd.h"
-#include "svcs/tick.h"
-#include "vgaprn/font.h"
-#include "vgaprn/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SampleFonts : public files_test::InTempDir {
+class SampleFonts : public FontFiles {
 protected:
-    uint8_t* s = nullptr;
-    vgaprn_shapefont font{};
-
     void SetUp() override {
-        files_test::InTempDir::SetUp();
-        kbd_reset_state();
-        tick_reset_state();
-        vgaprn_reset_state();
-        unsetenv("ZAMFONTS");
+        FontFiles::SetUp();
         for (const char* name : {"ksnbold.fnt", "ksnbold.gsk", "ksnbold.gso", "ksnthin.ktf"})
             fs::copy_file(std::string(KESTRION_GAME_DIR) + "/" + name, dir + "/" + name);
-        REGS r{};
-        r.x.ax = 0x13;
-        int86(0x10, &r, &r);
-        s = video_memory(0xA000);
-    }
-    void TearDown() override {
-        vgaprn_font_free(&font);
-        files_test::InTempDir::TearDown();
     }
 
     mkdata::ShapeSet source(const char* name) {

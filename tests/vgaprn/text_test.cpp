@@ -283,6 +283,13 @@ TEST_F(Screen, ShadowedTextHasABlackShadowOnePixelDownAndRight) {
     EXPECT_EQ(vgaprn_opaque, 1);
     vgaprn_plain();
     EXPECT_EQ(vgaprn_painter, vgaprn_paint_plain);
+    // No painter at all paints plain.
+    vgaprn_painter = nullptr;
+    vgaprn_opaque = 0;
+    vgaprn_x = 40;
+    EXPECT_EQ(vgaprn_putc('I'), 6);
+    EXPECT_EQ(vgaprn_puts("I"), 'I');
+    EXPECT_EQ(vgaprn_x, 52);
 }
 
 TEST_F(Screen, StateStackSavesAndRestoresWhatADialogChanges) {

@@ -261,6 +261,32 @@ TEST_F(Viewer, MissingFileIsReportedInRedUntilAKey) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/kestrion.prn"));
 }
 
+TEST_F(Viewer, DrawingStopsForAWaitingKeyAndIsFinishedAfterIt) {
+    write("view.txt", numbered(30));
+    // A key typed before the view opens is waiting after the first row.
+    for (uint8_t b : kX) pc::key_byte(b);
+    static Shot at_first_key;
+    static bool taken;
+    taken = false;
+    filevue_idle_key = [](int16_t k) {
+        if (!taken) at_first_key = take_shot();
+        taken = true;
+        key_read(k);
+    };
+    g_typed = true;  // the first stroke is the one typed above
+    g_next = 0;
+    g_script = {kX, kEsc};
+    filevue("view.txt");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(at_first_key.trimmed(1), "line 1");
+    EXPECT_EQ(at_first_key.trimmed(2), "");
+    EXPECT_EQ(at_first_key.trimmed(24), "");
+    // The rest of the rows came after the key, though it moved nothing.
+    ASSERT_EQ(g_shots.size(), 1u);
+    EXPECT_EQ(g_shots[0].trimmed(2), "line 2");
+    EXPECT_EQ(g_shots[0].trimmed(24), "line 24");
+}
+
 TEST_F(Viewer, ScreenWrapperShowsTextModeAndPutsThePictureBack) {
     write("view.txt", numbered(3));
     REGS r{};
