@@ -17,6 +17,12 @@
 #include "pc/dos.h"
 #include "pc/machine.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The desktop libraries that SDL loads under X keep a few allocations to the
+// end of the process; they are not the program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace {
 
 // A private X server for the test, so that a desktop's pointer is never
