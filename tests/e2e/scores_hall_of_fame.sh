@@ -21,40 +21,16 @@ rec = struct.pack("<IIH", 0, 946728000, 1) + b"\0" * 82
 open("kestrion.dat", "wb").write(b"ZAMHISC\x1a" + rec * 100 + struct.pack("<II", 39, 39))
 PY
 
-# Into play, aim at the core and fire a few volleys, then F10 ends the game
-# with points for the rings hit.
+# Into play (k answers the device question when there is one, else it is a
+# tap of the turn key), then turn round and round while firing volleys, so
+# that shots go every way and some hit the rings; F10 ends the game with
+# those points.
 flight() {
-    cat <<'S'
-wait 7000ms
-key enter
-wait 1200ms
-key k
-wait 1500ms
-down k
-wait 428ms
-up k
-wait 60ms
-down semicolon
-wait 98ms
-up semicolon
-wait 1648ms
-down l
-wait 43ms
-up l
-wait 60ms
-down l
-wait 15ms
-up l
-wait 60ms
-down l
-wait 15ms
-up l
-wait 60ms
-S
-    for _ in 1 2 3; do
+    printf 'wait 7000ms\nkey enter\nwait 100ms\nkey k\nwait 1000ms\ndown k\n'
+    for _ in $(seq 12); do
         printf 'key space\nwait 70ms\nkey space\nwait 70ms\nkey space\nwait 110ms\n'
     done
-    printf 'wait 500ms\nkey f10\nwait 4000ms\n'
+    printf 'up k\nwait 500ms\nkey f10\nwait 4000ms\n'
 }
 
 # type the name in pieces of ten (the BIOS keeps 15 keys waiting).
