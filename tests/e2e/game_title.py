@@ -128,6 +128,10 @@ if (w, h) == (640, 400):
 w, h, q = shot("question.png")
 check((w, h) == (320, 200) and (85, 85, 85) in colours_in(q, (100, 60, 220, 140)),
       "no device question (a grey box) after the start button")
+w, h, au = shot("audio.png")
+check((w, h) == (320, 200) and (0, 170, 0) in colours_in(au, (100, 70, 220, 130)), "F5 showed no audio box")
+err = same_picture("afteraudio.png")
+check(err is None, "after the audio box: %s" % err)
 err = same_picture("cancelled.png")
 check(err is None, "after Esc in the device question: %s" % err)
 w, h, _ = shot("play.png")
