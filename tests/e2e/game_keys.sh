@@ -10,7 +10,10 @@ copy_game "$GAME_DIR" "$WORK"
 cat > "$WORK/script.txt" <<'SCRIPT'
 wait 6500ms
 key enter
-wait 1s
+# the device question: keyboard
+wait 1ticks
+key k
+wait 945ms
 shot play.png
 key f1
 wait 500ms
@@ -51,7 +54,13 @@ down f3
 wait 100ms
 up f3
 up alt
-wait 3500ms
+wait 500ms
+shot cheatbox.png
+wait 1400ms
+shot cheatbox2.png
+wait 500ms
+shot cheatgone.png
+wait 1s
 shot cheat.png
 key p
 wait 300ms
