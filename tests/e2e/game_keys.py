@@ -88,6 +88,14 @@ w, h, r2 = shot("resumed2.png")
 check(rings(lit(r2, w)) > 100, "a mouse click did not end the pause")
 
 # Alt+F3: five more ships, so the icons run to the fifth.
+# The cheat's message: a blue box on the menu screen for 40 ticks (2.2 s).
+w, h, cb = shot("cheatbox.png")
+blue = sum(1 for y in range(60, 140) for x in range(60, 260) if pixel(cb, x, y) == (0, 0, 170))
+check((w, h) == (320, 200) and blue > 2000, "no blue cheat message after Alt+F3")
+_, _, cb2 = shot("cheatbox2.png")
+check(cb2 == cb, "the cheat message did not stay for 2 seconds")
+w, h, _ = shot("cheatgone.png")
+check((w, h) == (640, 480), "the cheat message was still up after 2.5 seconds")
 w, h, ch = shot("cheat.png")
 check((w, h) == (640, 480) and icons(lit(ch, w)) == 5, "Alt+F3 did not add ships")
 

@@ -54,7 +54,13 @@ down f3
 wait 100ms
 up f3
 up alt
-wait 3500ms
+wait 500ms
+shot cheatbox.png
+wait 1400ms
+shot cheatbox2.png
+wait 500ms
+shot cheatgone.png
+wait 1s
 shot cheat.png
 key p
 wait 300ms
