@@ -8,7 +8,12 @@ set -e
 # the end-to-end scripts and the layer check, Xvfb for the window tests.
 # Measurements: Google Benchmark.  Fuzz targets: clang with its libFuzzer.
 PACKAGES="cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev python3
-          xvfb xauth libbenchmark-dev clang libclang-rt-dev"
+          xvfb xauth libbenchmark-dev clang libclang-rt-dev
+          emscripten chromium"
+# The browser version: emscripten builds it, chromium runs its tests, npm
+# installs their driver (only when no npm is there: a node installed from
+# elsewhere brings its own).
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 
 missing=""
 if command -v dpkg-query >/dev/null 2>&1; then
