@@ -17,6 +17,8 @@
 #include "svcs/joy.h"
 #include "svcs/kbd.h"
 #include "svcs/tick.h"
+#include "vgaprn/font.h"
+#include "vgaprn/text.h"
 #include "world/random.h"
 
 using namespace files_test;
@@ -246,6 +248,89 @@ TEST_F(HallOfFame, PrinterListingLineByLine) {
     EXPECT_EQ(extended.substr(0, want.size()), want);
     EXPECT_EQ(extended.substr(extended.size() - end.size()), end);
     EXPECT_EQ(std::count(prn.begin(), prn.end(), ':') , 2 * (2 + 100 * 3));
+}
+
+// The screen as the browse loop last showed it, taken by a poll hook while
+// the loop waits for a key (while the heading and the prompt on the last row
+// are both up: clearing the screen runs the hooks too).
+uint8_t g_seen[64000];
+bool g_taking = false;
+void take_screen() {
+    const uint8_t* screen = video_memory(0xA000);
+    if (!screen || !g_taking) return;
+    bool prompt = false, heading = false;
+    for (int i = 192 * 320; i < 64000 && !prompt; ++i) prompt = screen[i] == 12;
+    for (int i = 8 * 320; i < 16 * 320 && !heading; ++i) heading = screen[i] == 12;
+    if (prompt && heading) std::memcpy(g_seen, screen, sizeof g_seen);
+}
+
+// Whether grid row `row` of the screen taken matches `draw` done on a clear
+// screen, over the pixel columns [x0, x1).
+template <typename Draw>
+bool row_matches(int row, Draw draw, int x0 = 0, int x1 = 320) {
+    uint8_t* screen = video_memory(0xA000);
+    std::memset(screen, 0, 64000);
+    vgaprn_push();
+    vgaprn_opaque = 1;
+    vgaprn_bg = 0;
+    draw();
+    vgaprn_pop();
+    int bad = 0;
+    for (int y = (row - 1) * 8; y < row * 8; ++y)
+        for (int x = x0; x < x1; ++x) bad += screen[y * 320 + x] != g_seen[y * 320 + x];
+    return bad == 0;
+}
+
+void cell_text(int16_t column, int16_t row, int16_t colour, const char* text) {
+    vgaprn_gotoxy(column, row);
+    vgaprn_fg = colour;
+    vgaprn_puts(text);
+}
+
+TEST_F(HallOfFame, TableRowsShowRankScoreNameWaveAndDate) {
+    struct Case {
+        const char* keys;
+        int row;           // grid row compared
+        const char* rank;  // what each column of it holds
+        uint32_t score;
+        const char* name;
+        const char* when;
+    } cases[] = {
+        // Rank 100 at the foot of the last page shows no point; 99 does.
+        {"end", 21, "100", 9010, "                         /   1", "01/01/00"},
+        {"end", 20, "99.", 9020, "                         /   1", "01/01/00"},
+        // A name of 28 characters keeps 25 of them before the wave.
+        {"home", 4, " 1.", 10000, "Twenty-eight characters!!/  12", "02/10/00"},
+        // Without the wave column the whole name; the time instead of the date.
+        {"w\nwait 100ms\nkey t", 4, " 1.", 10000, "Twenty-eight characters!!!!!  ", "13:01:01"},
+    };
+    for (const Case& c : cases) {
+        play(std::string("key ") + c.keys + "\nwait 200ms\nkey esc");
+        hisc_title = nullptr;
+        falling_table();
+        hisc_put_text(hisc_table[0].name, "Twenty-eight characters!!!!!", 31);
+        hisc_table[0].wave = 12;
+        hisc_table[0].time = 946728000 + 3600 * 24 * 40 + 3661;  // 2000-02-10 13:01:01
+        hisc_save();
+        vgaprn_font_builtin();
+        kbd_hook_add(take_screen);
+        g_taking = true;
+        hall_of_fame('(');
+        g_taking = false;
+        SCOPED_TRACE(c.keys);
+        EXPECT_TRUE(row_matches(c.row, [&] {
+            cell_text(1, int16_t(c.row), 10, c.rank);
+            char score[16];
+            std::snprintf(score, sizeof score, "%8lu ", static_cast<unsigned long>(c.score));
+            vgaprn_fg = 14;
+            vgaprn_puts(score);
+            vgaprn_fg = 11;
+            vgaprn_puts(c.name);
+            cell_text(45, int16_t(c.row), 14, c.when);
+        })) << "row " << c.row;
+        // Without a title the heading starts at column 17.
+        EXPECT_TRUE(row_matches(2, [] { cell_text(17, 2, 12, "*** Hall Of Fame ***"); }));
+    }
 }
 
 TEST_F(HallOfFame, OtherCommandsDoNothing) {
