@@ -80,6 +80,13 @@ mouse 78 362
 click left
 wait 500ms
 shot exitq.png
+# F1 in the question: the help text, then the question again
+key f1
+wait 500ms
+shot exithelp.png
+key esc
+wait 500ms
+shot exitq2.png
 key n
 wait 500ms
 shot afterexit.png
