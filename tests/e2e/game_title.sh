@@ -35,6 +35,13 @@ shot help.png
 key esc
 wait 500ms
 shot back.png
+# F5: the audio box over the picture; Esc closes it
+key f5
+wait 500ms
+shot audio.png
+key esc
+wait 500ms
+shot afteraudio.png
 # one pixel below the start button's bottom-left corner, then the corner
 mouse -16 -2
 click left
@@ -73,6 +80,13 @@ mouse 78 362
 click left
 wait 500ms
 shot exitq.png
+# F1 in the question: the help text, then the question again
+key f1
+wait 500ms
+shot exithelp.png
+key esc
+wait 500ms
+shot exitq2.png
 key n
 wait 500ms
 shot afterexit.png
