@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr uint8_t kScanEnter = 0x1C, kScanK = 0x25;
+constexpr uint8_t kScanEnter = 0x1C, kScanK = 0x25, kScanN = 0x31;
 
 void stroke(uint8_t scan) {
     pc::key_byte(scan);
@@ -146,6 +147,56 @@ TEST_F(Title, PictureLastScoreNoticeCornersAndPointer) {
             }
         }
         EXPECT_EQ(wrong, 0) << "first at (" << first % 320 << ", " << first / 320 << ")";
+    }
+}
+
+// A click with the pointer at the bottom of the screen: the pointer stops
+// at row 191 however far down the mouse goes, and points where it is drawn.
+// The hook moves the mouse from the start button to (`g_click_x`, the
+// bottom), clicks, notes whether the exit question (a red box) came and
+// answers it with N, then starts the game with Enter and K.
+int16_t g_click_x = 0;
+bool g_asked = false;
+
+void click_hook() {
+    if (pc::video_mode() != 0x13) return;
+    ++g_calls;
+    if (g_calls == 3) pc::mouse_move(2 * (g_click_x - 32), 2 * (199 - 147));
+    if (g_calls == 6) pc::mouse_press(1);
+    if (g_calls == 8) pc::mouse_press(0);
+    if (g_calls > 8 && g_calls < 400) {
+        const uint8_t* s = video_memory(0xA000);
+        if (std::count(s + 60 * 320, s + 140 * 320, 4) > 5000) {
+            g_asked = true;
+            if (g_calls % 30 == 0) stroke(kScanN);
+        }
+    }
+    if (g_calls == 400) stroke(kScanEnter);
+    if (g_calls > 400 && g_calls % 50 == 0) stroke(kScanK);
+}
+
+TEST_F(Title, AClickActsWhereThePointerIsDrawnAtTheBottomOfTheScreen) {
+    struct Case {
+        int16_t x;
+        bool asks;
+    } cases[] = {
+        {39, true},   // the exit button's left column
+        {71, true},   // its right column
+        {38, false},  // one pixel left of it
+        {72, false},  // one pixel right of it
+    };
+    kbd_reset_state();
+    kbd_hook_add(click_hook);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        mouse_reset_state();
+        g_click_x = c.x;
+        g_calls = 0;
+        g_asked = false;
+        score = 0;
+        title_screen();
+        EXPECT_EQ(input_device, 1);
+        EXPECT_EQ(g_asked, c.asks);
     }
 }
 
