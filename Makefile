@@ -6,7 +6,9 @@ CMAKE_ARGS ?=
 
 # The build directory is configured again whenever the settings given here
 # differ from the ones it was last configured with by make, so BUILD_TYPE
-# and CMAKE_ARGS take effect on an existing build directory too.
+# and CMAKE_ARGS take effect on an existing build directory too.  The record
+# goes before cmake runs: a configure that fails may already have changed
+# the cache, so the next make configures again whatever its settings.
 CONFIG       := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 CONFIG_STAMP := $(BUILD)/.make-configuration
 
@@ -20,6 +22,7 @@ deps:
 configure:
 	@if [ ! -f "$(BUILD)/CMakeCache.txt" ] || [ "$$(cat "$(CONFIG_STAMP)" 2>/dev/null)" != '$(CONFIG)' ]; then \
 		echo "cmake -S . -B $(BUILD) $(CONFIG)"; \
+		rm -f "$(CONFIG_STAMP)"; \
 		cmake -S . -B "$(BUILD)" $(CONFIG) && printf '%s\n' '$(CONFIG)' > "$(CONFIG_STAMP)"; \
 	fi
 

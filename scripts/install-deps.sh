@@ -6,9 +6,11 @@ set -e
 # Build: the compiler, CMake, SDL2 and zlib (screenshots).  Tests: GoogleTest
 # (whose CMake files also need the mock library), Python 3 for the checks of
 # the end-to-end scripts and the layer check, Xvfb for the window tests.
-# Measurements: Google Benchmark.  Fuzz targets: clang with its libFuzzer.
+# Measurements: Google Benchmark, and PulseAudio (the window host's sound is
+# measured through a server of the bench's own on a null sink).  Fuzz
+# targets: clang with its libFuzzer.
 PACKAGES="cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev python3
-          xvfb xauth libbenchmark-dev clang libclang-rt-dev
+          xvfb xauth libbenchmark-dev pulseaudio clang libclang-rt-dev
           emscripten chromium"
 # The browser version: emscripten builds it, chromium runs its tests, npm
 # installs their driver (only when no npm is there: a node installed from

@@ -72,6 +72,8 @@ private:
 // the queue was full (the machine ran ahead of the device).
 uint64_t audio_device_underruns();
 uint64_t audio_device_dropped();
+// Samples lost while the device stood still (at its start or in a stall).
+uint64_t audio_device_skipped();
 // How long the device's blocks waited in its queue (read once the device is
 // closed), and the device's own buffer in frames at its rate.
 QueueWaits audio_device_waits();
@@ -97,8 +99,9 @@ namespace host {
 //
 // When the queue runs dry the device gets the last sample held (no click),
 // and playing starts again once the target depth is back: never a large
-// backlog built up first.  A backlog far over the target (after a stall)
-// loses its oldest samples down to the target.
+// backlog built up first.  A backlog far over the target that stays (the
+// device stalled and did not catch up) loses its oldest samples down to the
+// target.
 class DeviceFeed {
 public:
     static constexpr double kMaxSteer = 0.005;
@@ -125,6 +128,11 @@ public:
     double correction() const { return correction_; }
     uint64_t underruns() const { return underruns_; }
     uint64_t dropped() const { return dropped_; }
+    // Samples cut from a backlog that built up while the device stood still
+    // (its start, or a stall of more than kStallSeconds within the last
+    // second): not the steering's doing, so counted apart from dropped().
+    uint64_t skipped() const { return skipped_; }
+    static constexpr double kStallSeconds = 0.1;
 
 private:
     double source_hz_ = 22222, device_hz_ = 48000;
@@ -133,6 +141,7 @@ private:
     size_t target_ = 0;
     double steer_ = 1, correction_ = 1;
     double drift_ = 0;      // the steering's learnt part
+    double measured_ = 0;   // the device clock's measured correction (0: none yet)
     double smoothed_ = -1;  // the fill, averaged over a fraction of a second
     bool priming_ = true;
     // Interpolation state: the two source samples around the position, and
@@ -145,7 +154,8 @@ private:
     int64_t clock_start_ns_ = 0;
     uint64_t clock_frames_ = 0;
     uint64_t calls_ = 0;
-    uint64_t underruns_ = 0, dropped_ = 0;
+    uint64_t underruns_ = 0, dropped_ = 0, skipped_ = 0;
+    int64_t last_call_ns_ = 0, last_stall_ns_ = 0;
 };
 
 }  // namespace host
