@@ -226,7 +226,12 @@ async function main() {
     const played = (b.played - a.played) / b.audioRate / seconds;
     check(Math.abs(played - 1) < 0.05, "sound flows at the context's rate", played.toFixed(3));
     check(b.loud > 0, "the sound is not silence", b.loud + " frames");
-    check(b.underruns === 0, "no underrun", a.underruns + " then " + b.underruns);
+    // In steady play the queue never runs dry.  (Loading a game is a long
+    // step of the page's own thread, after which the machine catches up with
+    // the wall clock: on a busy machine the sound may miss a moment there,
+    // which the count before the five seconds shows.)
+    check(b.underruns === a.underruns, "no underrun in play", (b.underruns - a.underruns) + " (" + a.underruns +
+          " before, since the first key)");
 
     if (screenshot) await page.screenshot({ path: screenshot });
 
