@@ -45,6 +45,14 @@ void enable();   // sti
 // planes that the sequencer's map mask selects; a read returns plane 0.
 void pokeb(uint16_t seg, uint16_t off, uint8_t value);
 uint8_t peekb(uint16_t seg, uint16_t off);
+// `count` bytes from `src` to seg:off, off+1, ... (the offset wraps at 64 KB):
+// the same as that many pokeb calls, in order, with the same machine time and
+// the same interrupts on the way, for the cost of one call.
+void pokeb_run(uint16_t seg, uint16_t off, const uint8_t* src, uint16_t count);
+// `rows` runs of `width` bytes: row r from src + r * src_stride to seg:off +
+// r * stride.  The same as pokeb_run for each row in turn.
+void pokeb_rect(uint16_t seg, uint16_t off, uint16_t stride, const uint8_t* src, uint16_t src_stride,
+                uint16_t width, uint16_t rows);
 // Linear windows: A000h in mode 13h (64000 bytes), B800h and B000h text pages
 // (4000 bytes each).  Null for any other segment.  Writing through the pointer
 // is a CPU write like pokeb, but costs no machine time.

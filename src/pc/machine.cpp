@@ -2,6 +2,7 @@
 // interrupt vector table, the port bus, the BIOS data area and the dispatch
 // of int86 to the services.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -504,6 +505,59 @@ inline void spend(uint64_t cost64) {
 void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
     spend(kVideoByteCost);
     memory_write((uint32_t(seg) << 4) + off, value);
+}
+
+void pokeb_run(uint16_t seg, uint16_t off, const uint8_t* src, uint16_t count) {
+    while (count > 0) {
+        // The bytes whose cost stays short of the next settle only spend
+        // time, as pokeb's fast path does: they go as one run.  The byte that
+        // reaches the settle goes through the PC call first, as its pokeb
+        // would.
+        uint64_t quiet = 0;
+        if (!g_attention && g_fast_until > g_time64) quiet = (g_fast_until - g_time64 - 1) / kVideoByteCost;
+        const uint32_t n = uint32_t(std::min<uint64_t>({quiet, count, 0x10000u - off}));
+        const uint32_t linear = (uint32_t(seg) << 4) + off;
+        if (n > 0) {
+            g_time64 += uint64_t(n) * kVideoByteCost;
+            if (linear >= 0xA0000 && linear + n <= 0xB0000) {
+                vga::write_run(linear, src, n);
+            } else {
+                for (uint32_t i = 0; i < n; ++i) memory_write(linear + i, src[i]);
+            }
+        } else {
+            pc_call(kVideoByteCost);
+            memory_write(linear, *src);
+        }
+        const uint32_t done = n > 0 ? n : 1;
+        src += done;
+        off = uint16_t(off + done);
+        count = uint16_t(count - done);
+    }
+}
+
+void pokeb_rect(uint16_t seg, uint16_t off, uint16_t stride, const uint8_t* src, uint16_t src_stride,
+                uint16_t width, uint16_t rows) {
+    const uint32_t linear = (uint32_t(seg) << 4) + off;
+    const uint64_t span = rows ? uint64_t(rows - 1) * stride + width : 0;
+    // Inside the planes' window and without the offset wrapping, the rows
+    // that go up before the next settle are one write; the row that reaches
+    // it goes as pokeb_run would take it.  Anything else row by row.
+    const bool window = width > 0 && uint32_t(off) + span <= 0x10000 && linear >= 0xA0000 && linear + span <= 0xB0000;
+    uint16_t r = 0;
+    while (r < rows) {
+        uint64_t fit = 0;
+        if (window && !g_attention && g_fast_until > g_time64)
+            fit = std::min<uint64_t>((g_fast_until - g_time64 - 1) / kVideoByteCost / width, rows - r);
+        if (fit > 0) {
+            g_time64 += fit * width * kVideoByteCost;
+            vga::write_rect(linear + uint32_t(r) * stride, stride, src + size_t(r) * src_stride, src_stride, width,
+                            uint32_t(fit));
+            r = uint16_t(r + fit);
+            continue;
+        }
+        pokeb_run(seg, uint16_t(off + uint32_t(r) * stride), src + size_t(r) * src_stride, width);
+        ++r;
+    }
 }
 
 uint8_t peekb(uint16_t seg, uint16_t off) {

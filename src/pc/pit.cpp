@@ -65,6 +65,8 @@ bool constant_level(const Counter& c) {
 }
 
 uint8_t port_read(uint16_t port) {
+    // The control word register (43h) cannot be read: the bus floats.
+    if ((port & 3) == 3) return 0xFF;
     Counter& c = ctr[port & 3];
     uint16_t v = c.latched ? c.latch : count_now(c);
     uint8_t b;

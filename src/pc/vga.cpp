@@ -70,6 +70,28 @@ void changed_byte(uint32_t off) {
     if (col >= dirty_col_end) dirty_col_end = col + 1;
 }
 
+// Bytes first..last (offsets in the planes) changed, and perhaps some
+// between: a rectangle that holds them all.  Over more than one row that is
+// every column.
+void changed_bytes(uint32_t first, uint32_t last) {
+    changed_byte(first);
+    changed_byte(last);
+    if (last / 80 != first / 80) {
+        changed_byte(first - first % 80);
+        changed_byte(first - first % 80 + 79);
+    }
+}
+
+// The plane bytes that a map mask lets a write through, as a mask of the
+// word that holds an offset's four planes.
+constexpr std::array<uint32_t, 16> kLanes = [] {
+    std::array<uint32_t, 16> t{};
+    for (int m = 0; m < 16; ++m)
+        for (int p = 0; p < 4; ++p)
+            if (m & (1 << p)) t[size_t(m)] |= 0xFFu << (8 * p);
+    return t;
+}();
+
 void load_default_palette() {
     std::memcpy(g.dac, vga::kDefaultPalette, sizeof g.dac);
     changed();
@@ -416,6 +438,75 @@ uint8_t read_byte(uint32_t linear) {
     return g.text[linear - 0xB8000];
 }
 
+namespace {
+
+// The 16-colour planes at `off`: `n` bytes through the map mask (`keep`, the
+// plane bytes it lets through).  Widens [first, last] (byte columns of one
+// row, first > last for none yet) to the columns that changed; true when
+// anything did.
+inline bool planes_run(uint32_t off, const uint8_t* src, uint32_t n, uint32_t keep, int& first, int& last) {
+    uint32_t* planes = g.planes + off;
+    int64_t lo = -1, hi = -1;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t old_word = planes[i];
+        const uint32_t new_word = (old_word & ~keep) | (src[i] * 0x01010101u & keep);
+        if (new_word == old_word) continue;
+        planes[i] = new_word;
+        if (lo < 0) lo = i;
+        hi = i;
+    }
+    if (lo < 0) return false;
+    const int col = int(off % 80);
+    first = std::min(first, col + int(lo));
+    last = std::max(last, col + int(hi));
+    return true;
+}
+
+}  // namespace
+
+void write_run(uint32_t linear, const uint8_t* src, uint32_t n) {
+    if (g.mode != 0x12 || linear < 0xA0000 || linear + n > 0xB0000) {
+        for (uint32_t i = 0; i < n; ++i) write_byte(linear + i, src[i]);
+        return;
+    }
+    const uint32_t off = linear - 0xA0000;
+    int first = 80, last = -1;
+    if (!planes_run(off, src, n, kLanes[g.seq[2] & 0x0F], first, last)) return;
+    if (off / 80 == (off + n - 1) / 80) {
+        changed_byte(off - off % 80 + uint32_t(first));
+        changed_byte(off - off % 80 + uint32_t(last));
+    } else {
+        changed_bytes(off, off + n - 1);  // over more than one row: every column between
+    }
+}
+
+void write_rect(uint32_t linear, uint32_t stride, const uint8_t* src, uint32_t src_stride, uint32_t width,
+                uint32_t rows) {
+    if (g.mode != 0x12 || stride != 80 || width > 80) {
+        for (uint32_t r = 0; r < rows; ++r) write_run(linear + r * stride, src + size_t(r) * src_stride, width);
+        return;
+    }
+    // Rows of the screen: the columns and rows that changed, noted once.
+    const uint32_t keep = kLanes[g.seq[2] & 0x0F];
+    const uint32_t top = linear - 0xA0000;
+    int first = 80, last = -1, first_row = -1, last_row = -1;
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint32_t off = top + r * 80;
+        if (off % 80 + width > 80) {
+            // A row that runs on into the next: as a run of its own.
+            write_run(0xA0000 + off, src + size_t(r) * src_stride, width);
+            continue;
+        }
+        if (planes_run(off, src + size_t(r) * src_stride, width, keep, first, last)) {
+            if (first_row < 0) first_row = int(off / 80);
+            last_row = int(off / 80);
+        }
+    }
+    if (first_row < 0) return;
+    changed_byte(uint32_t(first_row * 80 + first));
+    changed_byte(uint32_t(last_row * 80 + last));
+}
+
 void write_byte(uint32_t linear, uint8_t value) {
     // Only a byte that really changes on a visible page counts as a change
     // of the screen: redrawing what is there already costs the host nothing.
@@ -426,14 +517,7 @@ void write_byte(uint32_t linear, uint8_t value) {
             differs = g.linear[off] != value;
             g.linear[off] = value;
         } else if (g.mode == 0x12) {
-            static const auto lanes = [] {
-                std::array<uint32_t, 16> t{};
-                for (int m = 0; m < 16; ++m)
-                    for (int p = 0; p < 4; ++p)
-                        if (m & (1 << p)) t[m] |= 0xFFu << (8 * p);
-                return t;
-            }();
-            const uint32_t keep = lanes[g.seq[2] & 0x0F];
+            const uint32_t keep = kLanes[g.seq[2] & 0x0F];
             const uint32_t old_word = g.planes[off];
             const uint32_t new_word = (old_word & ~keep) | (value * 0x01010101u & keep);
             if (new_word == old_word) return;

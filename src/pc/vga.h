@@ -13,6 +13,14 @@ const uint8_t* glyph(uint8_t code);
 // CPU access to the adapter's address range A0000h..BFFFFh.
 uint8_t read_byte(uint32_t linear);
 void write_byte(uint32_t linear, uint8_t value);
+// `n` bytes at linear, linear + 1, ... inside A0000h..AFFFFh: the same as
+// that many write_byte calls.
+void write_run(uint32_t linear, const uint8_t* src, uint32_t n);
+// `rows` runs of `width` bytes, `stride` apart from `linear` (inside
+// A0000h..AFFFFh), from rows `src_stride` apart: the same as write_run for
+// each row in turn.
+void write_rect(uint32_t linear, uint32_t stride, const uint8_t* src, uint32_t src_stride, uint32_t width,
+                uint32_t rows);
 // The linear windows of dos.h's video_memory.
 uint8_t* window(uint16_t segment);
 

@@ -38,7 +38,6 @@ const uint8_t kArrowPixels[8 * 9] = {
 const PointerShape kArrow = {8, 9, kArrowPixels};
 
 constexpr int16_t kSaveBufSize = 400;
-constexpr int16_t kTargetWidth = 320, kTargetHeight = 200;
 
 struct State {
     uint8_t init_done = 0;
@@ -59,8 +58,11 @@ struct State {
 };
 State s;
 
-// The draw target: the 320 x 200 screen.
+// The pointer is drawn only while dialogs and menus show, whose draw
+// target is always the 320 x 200 screen.
 uint8_t* target() { return video_memory(0xA000); }
+constexpr int16_t target_width() { return 320; }
+constexpr int16_t target_height() { return 200; }
 
 void driver(REGS& r) { int86(0x33, &r, &r); }
 
@@ -88,8 +90,8 @@ void place_pointer() {
     mouse_read();
     int16_t x = static_cast<int16_t>(mouse_x >> 1);
     int16_t y = mouse_y;
-    if (x + s.shape->width >= kTargetWidth) x = static_cast<int16_t>(kTargetWidth - s.shape->width);
-    if (y + s.shape->height >= kTargetHeight) y = static_cast<int16_t>(kTargetHeight - s.shape->height);
+    if (x + s.shape->width >= target_width()) x = static_cast<int16_t>(target_width() - s.shape->width);
+    if (y + s.shape->height >= target_height()) y = static_cast<int16_t>(target_height() - s.shape->height);
     s.ptr_x = x;
     s.ptr_y = y;
     s.moved = (s.ptr_x != s.old_ptr_x || s.ptr_y != s.old_ptr_y) ? 1 : 0;
@@ -104,7 +106,7 @@ void erase_pointer() {
             for (int16_t j = 0; j < sh.height; ++j)
                 for (int16_t i = 0; i < sh.width; ++i) {
                     if (sh.pixels[j * sh.width + i] == 0) continue;
-                    t[(s.drawn_y + j) * kTargetWidth + s.drawn_x + i] = mouse_vga_savebuf[j * sh.width + i];
+                    t[(s.drawn_y + j) * target_width() + s.drawn_x + i] = mouse_vga_savebuf[j * sh.width + i];
                 }
         }
     }
@@ -210,7 +212,7 @@ void mouse_vga() {
     if (!t) return;
     for (int16_t j = 0; j < sh.height; ++j)
         for (int16_t i = 0; i < sh.width; ++i) {
-            uint8_t& pixel = t[(s.drawn_y + j) * kTargetWidth + s.drawn_x + i];
+            uint8_t& pixel = t[(s.drawn_y + j) * target_width() + s.drawn_x + i];
             mouse_vga_savebuf[j * sh.width + i] = pixel;
             const uint8_t p = sh.pixels[j * sh.width + i];
             if (p != 0) pixel = p;

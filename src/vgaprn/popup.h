@@ -27,3 +27,16 @@ void popup_help_handler(void (*fn)());
 // The function popup_help_handler set, or null.
 using popup_help_fn = void (*)();
 popup_help_fn popup_help_action();
+
+// The question loop of a drawn pop-up: shows the pointer, makes a left click
+// the key code 999, drops waiting keys, then hands every key code to
+// `on_key` until it gives an answer other than POPUP_WAIT; hides the pointer,
+// closes the pop-up and returns the answer.
+enum : int16_t { POPUP_WAIT = -32768 };
+int16_t popup_ask(int16_t p, int16_t (*on_key)(int16_t p, int16_t key));
+// The button under the mouse pointer, or -1.
+int16_t popup_click(int16_t p);
+
+// Frees every slot and forgets the help handler, for a fresh machine started
+// in the same process (the heap of the old one is gone).
+void popup_reset_state();

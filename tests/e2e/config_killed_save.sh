@@ -7,7 +7,7 @@
 set -u
 . "$(dirname "$0")/prologue.bash"
 copy_game "$GAME_DIR" "$WORK"
-printf 'wait 7s\nkey esc\nwait 2s\n' > "$WORK/script.txt"
+printf 'wait 7s\nkey esc\nwait 500ms\nkey y\nwait 2s\n' > "$WORK/script.txt"
 cd "$WORK"
 unset _DEBUG
 

@@ -10,7 +10,10 @@ copy_game "$GAME_DIR" "$WORK"
 cat > "$WORK/script.txt" <<'SCRIPT'
 wait 6500ms
 key enter
-wait 1s
+# the device question: keyboard
+wait 1ticks
+key k
+wait 945ms
 shot play.png
 key f1
 wait 500ms

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The real program, headless: past the logo into play, a screenshot of the
-# game screen, then Esc ends the program normally.
+# game screen, then Esc and y to the exit question end the program normally.
 set -u
 . "$(dirname "$0")/prologue.bash"
 copy_game "$GAME_DIR" "$WORK"
@@ -8,9 +8,14 @@ cat > "$WORK/script.txt" <<'SCRIPT'
 # the logo takes at most 100 ticks; Enter on the title screen starts a game
 wait 6500ms
 key enter
-wait 500ms
+wait 1ticks
+# the device question: keyboard
+key k
+wait 445ms
 shot play.png
 key esc
+wait 500ms
+key y
 wait 2s
 SCRIPT
 cd "$WORK"

@@ -39,7 +39,10 @@ wait 200ms
 shot outside3.png
 mouse 0 -2
 click left
-wait 1s
+# the device question: keyboard
+wait 1ticks
+key k
+wait 945ms
 shot play.png
 # turn and fire until shots have chipped the rings, then end the game
 key left

@@ -33,8 +33,10 @@ volley() {
 
 # The flight, as REPLAN=1 found it.
 {
-    echo "wait 7000ms"
+    echo "wait 6945ms"
     echo "key enter"
+    echo "wait 55ms"
+    echo "key k"  # the device question: keyboard
     echo "wait 1200ms"
     echo "key k"
     echo "wait 1500ms"

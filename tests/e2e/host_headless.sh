@@ -30,7 +30,7 @@ timeout 60 "$KESTRION" --headless --out "$WORK/o1" > "$WORK/stdout" 2>&1 || stat
 # The logo is a 320 x 200 screen; after it the game is 640 x 480.  `exit`
 # ends the run before --seconds would.
 fresh
-printf 'wait 1s\nshot logo.png\nwait 3s\nkey space\nwait 2s\nkey space\nwait 2s\nshot game.png\nexit\nshot never.png\n' > "$WORK/s.txt"
+printf 'wait 1s\nshot logo.png\nwait 3s\nkey space\nwait 2s\nkey space\nwait 1ticks\nkey k\nwait 2s\nshot game.png\nexit\nshot never.png\n' > "$WORK/s.txt"
 status=0
 timeout 60 "$KESTRION" --headless --script "$WORK/s.txt" --seconds 3000 --out "$WORK/o2" > "$WORK/stdout" 2>&1 || status=$?
 [ "$status" = 0 ] || { echo "FAIL: a script ending in exit ended with $status"; fail=1; }

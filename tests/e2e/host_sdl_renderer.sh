@@ -33,12 +33,14 @@ check missing 1 "no renderer called nosuch" env SDL_VIDEODRIVER=dummy "$KESTRION
 check bad-name 2 "renderer" "$KESTRION" --renderer "../x"
 if command -v xvfb-run > /dev/null; then
     if [ ! -e /dev/dri ] && ! ls /dev/nvidia* > /dev/null 2>&1; then
-        check version-xvfb 0 "no graphics device" \
+        check version-xvfb 0 "no graphics device" env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
             xvfb-run -a -s "-screen 0 1024x768x24" "$KESTRION" --version --verbose
     fi
     check run-xvfb 0 "kestrion: renderer: " env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         xvfb-run -a -s "-screen 0 1024x768x24" "$KESTRION" --seconds 2 --verbose --renderer software
 else
-    echo "skipped (xvfb): xvfb-run is not installed"
+    # The set-up installs xvfb-run; without it this part fails, never passes unseen.
+    echo "FAIL (xvfb): xvfb-run is not installed"
+    fail=1
 fi
 exit "$fail"

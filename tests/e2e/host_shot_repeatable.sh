@@ -6,7 +6,7 @@
 set -euo pipefail
 . "$(dirname "$0")/prologue.bash"
 # The logo stays up for 50 ticks at least; a key after that ends it.
-printf 'wait 4s\nkey space\nwait 2s\nkey space\nwait 2s\nshot game.png\n' > "$WORK/script.txt"
+printf 'wait 4s\nkey space\nwait 2s\nkey space\nwait 1ticks\nkey k\nwait 2s\nshot game.png\n' > "$WORK/script.txt"
 for run in 1 2; do
     # Each run plays in a fresh copy of the game's directory, so that the
     # files it writes (settings, scores, log) are its own.

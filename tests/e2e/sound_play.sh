@@ -13,7 +13,9 @@ copy_game "$GAME_DIR" "$WORK/game"
 {
     echo "wait 6500ms"
     echo "key enter"
-    echo "wait 500ms"
+    echo "wait 1ticks"
+    echo "key k"  # the device question: keyboard
+    echo "wait 445ms"
     for i in 1 2 3; do
         echo "key ctrl"
         echo "wait 1500ms"

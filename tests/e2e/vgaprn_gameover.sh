@@ -11,7 +11,10 @@ cat > "$WORK/script.txt" <<'SCRIPT'
 # which F10 ends at once
 wait 6500ms
 key enter
-wait 500ms
+wait 1ticks
+# the device question: keyboard
+key k
+wait 445ms
 key f10
 wait 1s
 shot over.png

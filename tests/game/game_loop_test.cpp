@@ -82,16 +82,50 @@ TEST_F(GameLoop, F10EndsTheGame) {
     EXPECT_EQ(game_over, 1);
 }
 
-TEST_F(GameLoop, EscEndsTheProgramNormally) {
-    game_frame();
-    key(SC_ESC);
-    EXPECT_EXIT(game_frame(), ::testing::ExitedWithCode(0), "");
+// Answers a question: every 50th key check types `answer_scan`, so that a
+// dialog that waits for a key gets it while it waits.
+uint8_t answer_scan = 0;
+int key_checks = 0, answers = 0;
+void answer_later() {
+    if (answer_scan && ++key_checks % 50 == 0) {
+        ++answers;
+        pc::key_byte(answer_scan);
+        pc::key_byte(static_cast<uint8_t>(answer_scan | 0x80));
+    }
 }
 
-TEST_F(GameLoop, EscTypedAsACharacterEndsTheProgramToo) {
+// Esc in play, pressed or typed as a character, asks the exit question on
+// the menu screen: y ends the program normally, n goes back to play on the
+// game screen with the keyboard taken again, and does not ask again.
+TEST_F(GameLoop, EscAsksTheExitQuestion) {
+    constexpr uint8_t kScanY = 0x15, kScanN = 0x31;
     game_frame();
-    kbd_unget(KEY_ESC);
-    EXPECT_EXIT(game_frame(), ::testing::ExitedWithCode(0), "");
+    kbd_hook_add(answer_later);
+    struct {
+        bool typed;
+        uint8_t answer;
+    } cases[] = {{false, kScanN}, {true, kScanN}, {false, kScanY}, {true, kScanY}};
+    for (const auto& c : cases) {
+        answer_scan = c.answer;
+        key_checks = 0;
+        answers = 0;
+        if (c.typed) {
+            kbd_unget(KEY_ESC);
+        } else {
+            key(SC_ESC);
+        }
+        if (c.answer == kScanY) {
+            EXPECT_EXIT(game_frame(), ::testing::ExitedWithCode(0), "") << c.typed;
+            continue;
+        }
+        game_frame();
+        EXPECT_EQ(answers, 1) << c.typed;
+        EXPECT_EQ(pc::video_mode(), 0x12) << c.typed;
+        EXPECT_TRUE(kbd_installed()) << c.typed;
+        game_frame();
+        EXPECT_EQ(answers, 1) << c.typed << ": asked again";
+    }
+    answer_scan = 0;
 }
 
 }  // namespace

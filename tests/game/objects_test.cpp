@@ -42,11 +42,20 @@ Object& shell_at(int i, int16_t x, int16_t y, int16_t vx, int16_t vy) {
 }  // namespace
 
 TEST_F(WaveOne, ReshapeDrawsRaysFromTheTables) {
+    // From seed 99 each ray draws a direction (of 40) and a length (base plus
+    // 0 .. spread - 1); its end is the table entry times the length over 32.
+    // A spread of 1 adds nothing: the first case's rays are all 8 long.
     struct Case {
         uint16_t rays;
         int16_t spread, base;
+        int8_t dx[OBJECT_MAX_RAYS], dy[OBJECT_MAX_RAYS];
     };
-    const Case cases[] = {{10, 1, 8}, {10, 5, 15}, {5, 5, 5}, {5, 5, 12}};
+    const Case cases[] = {
+        {10, 1, 8, {7, 1, 7, 4, 5, 6, 1, -7, -2, 7}, {1, -8, -3, -7, 5, 4, 7, 3, 7, -3}},
+        {10, 5, 15, {15, 2, 16, 10, 11, 11, 2, -17, -3, 15}, {2, -17, -6, -15, 11, 8, 16, 8, 16, -5}},
+        {5, 5, 5, {5, 1, 7, 4, 4}, {0, -7, -3, -7, 4}},
+        {5, 5, 12, {12, 2, 14, 8, 9}, {2, -14, -5, -12, 9}},
+    };
     for (const Case& c : cases) {
         Object o{};
         o.rays = c.rays;
@@ -54,17 +63,10 @@ TEST_F(WaveOne, ReshapeDrawsRaysFromTheTables) {
         o.base = c.base;
         random_seed(99);
         object_reshape(&o);
-        random_seed(99);
-        for (unsigned i = 0; i < c.rays; ++i) {
-            int16_t a = random(40);
-            int16_t r = static_cast<int16_t>(random(c.spread) + c.base);
-            EXPECT_EQ(o.dx[i], static_cast<int16_t>(cos40[a] * r) >> 5) << i;
-            EXPECT_EQ(o.dy[i], static_cast<int16_t>(sin40[a] * r) >> 5) << i;
-            if (c.spread == 1) {
-                EXPECT_EQ(r, c.base) << "a spread of 1 adds nothing";
-            }
+        for (unsigned i = 0; i < OBJECT_MAX_RAYS; ++i) {
+            EXPECT_EQ(o.dx[i], c.dx[i]) << c.rays << "/" << c.spread << "/" << c.base << " ray " << i;
+            EXPECT_EQ(o.dy[i], c.dy[i]) << c.rays << "/" << c.spread << "/" << c.base << " ray " << i;
         }
-        for (unsigned i = c.rays; i < OBJECT_MAX_RAYS; ++i) EXPECT_EQ(o.dx[i], 0);
     }
 }
 

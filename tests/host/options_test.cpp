@@ -43,7 +43,9 @@ TEST(Options, Good) {
     EXPECT_EQ(o.heap_kb, 64u);
 
     host::Options w;
-    ASSERT_EQ(parse({"--fullscreen", "--scale", "3", "--renderer", "software", "--verbose"}, w), 0);
+    ASSERT_EQ(parse({"--fullscreen", "--scale", "3", "--renderer", "software", "--verbose", "--joy-deadzone", "25"}, w),
+              0);
+    EXPECT_EQ(w.joy_deadzone, 25);
     EXPECT_TRUE(w.fullscreen);
     EXPECT_EQ(w.scale, 3);
     EXPECT_EQ(w.renderer, "software");
@@ -53,6 +55,7 @@ TEST(Options, Good) {
     host::Options d;
     ASSERT_EQ(parse({}, d), 0);
     EXPECT_EQ(d.heap_kb, 500u);
+    EXPECT_EQ(d.joy_deadzone, 10);
     EXPECT_EQ(d.out, ".");
     EXPECT_EQ(d.clock, 946728000);  // 2000-01-01T12:00:00
 
@@ -90,6 +93,9 @@ TEST(Options, BadGivesStatusTwoAndOneLine) {
         {"--ems-kb", "-4"},
         {"--ems-kb", "99999999999"},
         {"--heap-kb", "641"},
+        {"--joy-deadzone", "91"},
+        {"--joy-deadzone", "5%"},
+        {"--joy-deadzone"},
         {"--heap-kb", ""},
         {"--headless=yes"},
         {"--out="},

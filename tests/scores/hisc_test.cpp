@@ -276,8 +276,10 @@ TEST_F(Scores, PutTextCutsLongTextsAndPadsShortOnesWithRandomBytes) {
     random_seed(4321);
     hisc_put_text(field, "Alice", 31);
     EXPECT_STREQ(field, "Alice");
-    random_seed(4321);
-    for (int i = 6; i < 31; ++i) EXPECT_EQ(static_cast<uint8_t>(field[i]), random_rand() & 0xFF) << i;
+    // Behind the name: the low bytes of the game's generator from that seed.
+    const uint8_t noise[25] = {66, 62, 66, 220, 127, 93, 237, 177, 19, 10, 241, 52, 69,
+                               52, 69, 29, 40, 90, 15, 216, 51, 222, 97, 112, 36};
+    for (int i = 6; i < 31; ++i) EXPECT_EQ(static_cast<uint8_t>(field[i]), noise[i - 6]) << i;
 }
 
 TEST_F(Scores, LoadCleansTheTexts) {

@@ -155,6 +155,35 @@ TEST_F(HallOfFame, EscOrBlanksGiveAFallbackNameNotAlreadyNearTheTop) {
     }
 }
 
+TEST_F(HallOfFame, StickButtonsAnswerTheNameFieldAndTheTable) {
+    struct Case {
+        const char* script;
+        bool fallback;  // button 2 is Esc: a fallback name; button 1 is Enter
+    } cases[] = {
+        {"type Al\nwait 200ms\njoybutton 1 down\nwait 100ms\njoybutton 1 up\nwait 500ms\n"
+         "joybutton 1 down\nwait 100ms\njoybutton 1 up", false},
+        {"type Al\nwait 200ms\njoybutton 2 down\nwait 100ms\njoybutton 2 up\nwait 500ms\n"
+         "joybutton 2 down\nwait 100ms\njoybutton 2 up", true},
+    };
+    for (const Case& c : cases) {
+        play(c.script);
+        joy_init();
+        joy_enabled = 1;
+        falling_table();
+        hisc_last_score = 20000;
+        hall_of_fame('2');
+        const std::string name = stored(1).name;
+        if (c.fallback) {
+            EXPECT_NE(std::find(std::begin(kFallbacks), std::end(kFallbacks), name), std::end(kFallbacks)) << name;
+        } else {
+            EXPECT_EQ(name, "Al");
+        }
+        // The second release leaves the table.
+        hall_of_fame('(');
+        EXPECT_EQ(hof_scroll_offset(), 0);
+    }
+}
+
 TEST_F(HallOfFame, BrowseKeysScrollTheTable) {
     struct Case {
         std::string keys;  // the last key leaves

@@ -189,6 +189,13 @@ TEST_F(Joystick, PortVariableWinsOverTheFile) {
     pc::dos_setenv("ZAM_JOYSTICK", nullptr);
     joy_read_raw();
     EXPECT_EQ(joy_raw[0], -1);  // nothing at 200h
+    // A port of another device: its reads, whatever they give, end the
+    // reading within the poll limit (the timer's control port reads FFh).
+    pc::dos_setenv("ZAM_JOYSTICK", "p43");
+    joy_read_raw();
+    EXPECT_EQ(joy_buttons, 0xFF);
+    EXPECT_EQ(joy_raw[0], -1);
+    pc::dos_setenv("ZAM_JOYSTICK", nullptr);
     joy_save();
     EXPECT_NE(text_of("joystick.ksn").find("P0200H ; portno\n"), std::string::npos);
 }
