@@ -8,7 +8,8 @@ set -e
 # the end-to-end scripts and the layer check, Xvfb for the window tests.
 # Measurements: Google Benchmark.  Fuzz targets: clang with its libFuzzer.
 PACKAGES="cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev python3
-          xvfb xauth libbenchmark-dev clang libclang-rt-dev"
+          xvfb xauth libbenchmark-dev clang libclang-rt-dev
+          openbox xdotool x11-apps x11-utils bc desktop-file-utils appstream"
 
 missing=""
 if command -v dpkg-query >/dev/null 2>&1; then

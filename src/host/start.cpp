@@ -99,6 +99,7 @@ int start_machine(const Options& options_in, const char* program) {
     if (!options.replay.empty()) {
         config = journal.config;
         config.realtime = false;
+        config.data_dirs = options.data_dirs;
         std::function<void(const std::string&)> shot;
         if (headless_host) shot = [](const std::string& name) { headless_host->take_shot(name); };
         journal_host->replay(std::move(journal), shot);

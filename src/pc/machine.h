@@ -58,6 +58,10 @@ struct Config {
     // True when the calendar time follows the host's clock (real-time host);
     // false for a virtual clock that starts at calendar_start.
     bool realtime = false;
+    // Host folders where a file that the program opens for reading only and
+    // that its own directory lacks is looked for, in order (an installed
+    // game's data).  Files are always written in the program's directory.
+    std::vector<std::string> data_dirs;
 };
 
 // Builds a fresh machine (all devices at power-on state, BIOS vectors in the

@@ -149,7 +149,6 @@ bool parse_journal(const std::string& text, Journal& out, std::string& error) {
     std::string line;
     int n = 0;
     bool header = false, running = false, calendar = false;
-    uint64_t last = 0;
     auto bad = [&](const std::string& what) {
         error = std::to_string(n) + ": " + what;
         return false;
@@ -197,8 +196,6 @@ bool parse_journal(const std::string& text, Journal& out, std::string& error) {
         }
         JournalEvent ev;
         if (w.size() < 2 || !read_u64(w[0], ev.at)) return bad("an event starts with its machine time");
-        if (ev.at < last) return bad("machine time goes back");
-        last = ev.at;
         const std::string& verb = w[1];
         const size_t args = w.size() - 2;
         long a = 0, b = 0;
@@ -276,6 +273,7 @@ void JournalHost::install() {
 }
 
 void JournalHost::close_from_signal() { g_signal_close = 1; }
+bool JournalHost::signal_pending() { return g_signal_close != 0; }
 
 void JournalHost::record(const std::string& path, const pc::Config& config) {
     recording_ = true;
@@ -299,7 +297,7 @@ void JournalHost::note_shot(const std::string& name) {
     if (!recording_) return;
     JournalEvent ev;
     ev.kind = JournalEvent::Shot;
-    ev.at = depth_ > 0 ? current_ : pc::clock();
+    ev.at = current_;
     ev.name = name;
     journal_.events.push_back(std::move(ev));
 }
@@ -310,7 +308,7 @@ bool JournalHost::hook(const pc::Input& input) {
     if (self->replaying_) return self->delivering_ || input.kind == pc::Input::Close;
     if (self->recording_) {
         JournalEvent ev;
-        ev.at = self->depth_ > 0 ? self->current_ : pc::clock();
+        ev.at = self->current_;
         ev.input = input;
         self->journal_.events.push_back(ev);
     }

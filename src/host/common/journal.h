@@ -24,7 +24,8 @@
 //
 // CLOCK is the machine time, in periods of 1193182 Hz, of the host call in
 // which the event came: the first call at that time or later after the
-// event before it.  '#' at the start of a line is a comment.
+// event before it.  (A wait that the host cut short names the time it was
+// to last, so CLOCK may go back after a `time` line.)  '#' at the start of a line is a comment.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +98,8 @@ public:
     // From a signal handler: the run is to end the way a closed window ends
     // it, at the next host call.
     static void close_from_signal();
+    // True once a signal has asked for the end.
+    static bool signal_pending();
 
 private:
     uint64_t call(bool idle, uint64_t arg);
@@ -109,7 +112,7 @@ private:
     bool replaying_ = false;
     bool delivering_ = false;
     int depth_ = 0;
-    uint64_t current_ = 0;  // the argument of the host call in progress
+    uint64_t current_ = 0;  // the argument of the host call in progress (or the last one)
     std::string path_;
     Journal journal_;
     size_t next_ = 0;

@@ -213,6 +213,7 @@ pc::Config make_config(const Options& options, int64_t now_local, char* const* e
     c.ems_kb = options.ems_kb;
     c.sound_card = !options.no_sound;
     c.mouse = !options.no_mouse;
+    c.data_dirs = options.data_dirs;
     if (options.headless) {
         // A virtual clock: the calendar starts where the options say, so
         // that two runs of one script are the same run.

@@ -34,6 +34,8 @@ struct Options {
     std::string record;        // journal of the run's input to write ("" = none)
     std::string replay;        // journal to play back instead of live input ("" = none)
     std::string dir;           // the PC's current directory ("" = chosen at start)
+    std::string audio_device;  // window: the sound device by name ("" = the default)
+    std::vector<std::string> data_dirs;  // where data files the PC's directory lacks are read from
     bool help = false;
     bool version = false;
 };

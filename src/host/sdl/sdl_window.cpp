@@ -49,6 +49,30 @@ WindowKeys::Action WindowKeys::on_key(const SDL_KeyboardEvent& e, bool& swallow)
     return None;
 }
 
+void Fullscreen::set(SDL_Window* window, bool on) {
+    if (on == on_ || !window) return;
+    on_ = on;
+    if (on) {
+        SDL_GetWindowPosition(window, &saved_.x, &saved_.y);
+        SDL_GetWindowSize(window, &saved_.w, &saved_.h);
+        SDL_Rect desktop{0, 0, 0, 0};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+        if (SDL_GetDisplayBounds(display, &desktop) == 0 && desktop.w > 0) {
+            SDL_SetWindowBordered(window, SDL_FALSE);
+            SDL_SetWindowPosition(window, desktop.x, desktop.y);
+            SDL_SetWindowSize(window, desktop.w, desktop.h);
+        }
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        if (saved_.w > 0) {
+            SDL_SetWindowSize(window, saved_.w, saved_.h);
+            SDL_SetWindowPosition(window, saved_.x, saved_.y);
+        }
+    }
+}
+
 std::string screenshot_name(time_t now) {
     struct tm local {};
     localtime_r(&now, &local);

@@ -25,6 +25,21 @@ private:
     int swallowed_enter_ = -1;  // the scancode of the Enter of Alt+Enter, until it is up
 };
 
+// Fullscreen: desktop-sized, on the display the window is on.  The window is
+// first made borderless and as big as the desktop, then marked fullscreen, so
+// that it covers the desktop whether or not a window manager is there to
+// act on the mark; leaving gives back the size and place it had.
+class Fullscreen {
+public:
+    void set(SDL_Window* window, bool on);
+    void toggle(SDL_Window* window) { set(window, !on_); }
+    bool on() const { return on_; }
+
+private:
+    bool on_ = false;
+    SDL_Rect saved_{0, 0, 0, 0};
+};
+
 // The name of a screenshot taken at local time `now` in the current
 // directory: "kestrion-YYYYMMDD-HHMMSS.png", with "-2", "-3" ... added when a
 // file of that name is there already.
