@@ -105,10 +105,11 @@ int main(int argc, char** argv) {
 
     const host::QueueWaits w = host::audio_device_waits();
     const double device_ms = rate ? 1000.0 * frames / rate : 0;
-    std::printf("host sound (%s): %.1f min of play: %llu samples dropped, %llu underruns, device buffer %u frames "
-                "at %u Hz (%.1f ms)\n",
+    std::printf("host sound (%s): %.1f min of play: %llu samples dropped, %llu underruns, %llu samples lost while "
+                "the device stood still; device buffer %u frames at %u Hz (%.1f ms)\n",
                 label, minutes, static_cast<unsigned long long>(host::audio_device_dropped()),
-                static_cast<unsigned long long>(host::audio_device_underruns()), frames, rate, device_ms);
+                static_cast<unsigned long long>(host::audio_device_underruns()),
+                static_cast<unsigned long long>(host::audio_device_skipped()), frames, rate, device_ms);
     std::printf("host sound (%s): latency the host adds (hand-off to the device's callback) over %llu blocks: "
                 "min %.1f ms, median %.1f ms, 99%% %.1f ms, worst %.1f ms; the device's buffer adds %.1f ms\n",
                 label, static_cast<unsigned long long>(w.count), w.min_ns / 1e6, w.quantile_ms(0.5),

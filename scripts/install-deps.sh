@@ -5,11 +5,19 @@ set -e
 
 # Build: the compiler, CMake, SDL2 and zlib (screenshots).  Tests: GoogleTest
 # (whose CMake files also need the mock library), Python 3 for the checks of
-# the end-to-end scripts and the layer check, Xvfb for the window tests.
+# the end-to-end scripts and the layer check, Xvfb for the window tests (with
+# a light window manager, openbox, and the X tools that drive and photograph
+# the virtual screen), the validators of the installed desktop entry and
+# metainfo.
 # Measurements: Google Benchmark.  Fuzz targets: clang with its libFuzzer.
 PACKAGES="cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev python3
           xvfb xauth libbenchmark-dev clang libclang-rt-dev
-          openbox xdotool x11-apps x11-utils bc desktop-file-utils appstream"
+          openbox xdotool x11-apps x11-utils bc desktop-file-utils appstream
+          emscripten chromium"
+# The browser version: emscripten builds it, chromium runs its tests, npm
+# installs their driver (only when no npm is there: a node installed from
+# elsewhere brings its own).
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 
 missing=""
 if command -v dpkg-query >/dev/null 2>&1; then

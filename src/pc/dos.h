@@ -53,6 +53,14 @@ void pokeb_run(uint16_t seg, uint16_t off, const uint8_t* src, uint16_t count);
 // r * stride.  The same as pokeb_run for each row in turn.
 void pokeb_rect(uint16_t seg, uint16_t off, uint16_t stride, const uint8_t* src, uint16_t src_stride,
                 uint16_t width, uint16_t rows);
+// A rectangle of the 16-colour planes at A000:off, each byte through its own
+// map mask: `rows` rows of `width` bytes, `stride` apart, laid out alike in
+// `src` and `masks`.  The same as, byte by byte in order, outportb(3C4h, 2)
+// and outportb(3C5h, mask) where the mask differs from the byte before's
+// (and before the first byte), then pokeb: the same port writes, bytes,
+// machine time and interrupts.
+void pokeb_masked(uint16_t off, uint16_t stride, const uint8_t* src, const uint8_t* masks, uint16_t width,
+                  uint16_t rows);
 // Linear windows: A000h in mode 13h (64000 bytes), B800h and B000h text pages
 // (4000 bytes each).  Null for any other segment.  Writing through the pointer
 // is a CPU write like pokeb, but costs no machine time.

@@ -560,6 +560,54 @@ void pokeb_rect(uint16_t seg, uint16_t off, uint16_t stride, const uint8_t* src,
     }
 }
 
+namespace {
+void port_out(uint16_t port, uint8_t value) {
+    spend(kPortCost);
+    if (PortWrite write = g_port_write[port]) write(port, value);
+}
+}  // namespace
+
+void pokeb_masked(uint16_t off, uint16_t stride, const uint8_t* src, const uint8_t* masks, uint16_t width,
+                  uint16_t rows) {
+    vga::MaskedWrite w{off, stride, src, masks, width, rows};
+    const bool adapter_ports = g_port_write[0x3C4] == vga::port_writer() && g_port_write[0x3C5] == vga::port_writer();
+    while (!vga::masked_done(w)) {
+        // In the 16-colour mode the VGA model writes the pieces that only
+        // spend time.  The item that reaches the next settle (and anything
+        // in another mode, or with the sequencer's ports taken over) goes
+        // through the PC call first, as the port write or byte write it is
+        // would.
+        if (video_mode() == 0x12 && adapter_ports) {
+            const uint64_t budget = !g_attention && g_fast_until > g_time64 ? g_fast_until - g_time64 - 1 : 0;
+            g_time64 += vga::write_masked(w, budget, kPortCost, kVideoByteCost);
+            if (vga::masked_done(w)) break;
+        }
+        const size_t at = size_t(w.r) * stride + w.c;
+        if (!w.mask_set) {
+            if (w.first || masks[at] != w.last) {
+                if (w.ports_done == 0) {
+                    port_out(0x3C4, 2);
+                    w.ports_done = 1;
+                    continue;
+                }
+                port_out(0x3C5, masks[at]);
+                w.ports_done = 0;
+                w.last = masks[at];
+                w.first = false;
+            }
+            w.mask_set = true;
+            continue;
+        }
+        w.mask_set = false;
+        pc_call(kVideoByteCost);
+        memory_write(0xA0000 + ((uint32_t(off) + uint32_t(at)) & 0xFFFF), src[at]);
+        if (++w.c == width) {
+            w.c = 0;
+            ++w.r;
+        }
+    }
+}
+
 uint8_t peekb(uint16_t seg, uint16_t off) {
     spend(kVideoByteCost);
     return memory_read((uint32_t(seg) << 4) + off);

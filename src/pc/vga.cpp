@@ -507,6 +507,82 @@ void write_rect(uint32_t linear, uint32_t stride, const uint8_t* src, uint32_t s
     changed_byte(uint32_t(last_row * 80 + last));
 }
 
+void (*port_writer())(uint16_t, uint8_t) { return port_write; }
+
+bool masked_done(const MaskedWrite& w) { return w.r >= w.rows || w.width == 0; }
+
+uint64_t write_masked(MaskedWrite& w, uint64_t budget, uint64_t port_cost, uint64_t byte_cost) {
+    // The walk's state in locals (the byte stores below could otherwise
+    // alias it), written back where it stops.
+    uint16_t r = w.r, c = w.c;
+    bool first = w.first, mask_set = w.mask_set;
+    uint8_t last = w.last;
+    int ports_done = w.ports_done;
+    uint32_t keep = kLanes[g.seq[2] & 0x0F];
+    const uint8_t* const src = w.src;
+    const uint8_t* const masks = w.masks;
+    const uint16_t width = w.width, rows = w.rows, stride = w.stride;
+    uint64_t spent = 0;
+    // The rectangle of bytes that changed, noted once at the end.
+    int first_col = 80, last_col = -1, first_row = 480, last_row = -1;
+    for (; r < rows; ++r, c = 0) {
+        const size_t at = size_t(r) * stride;
+        const uint32_t row_off = uint32_t(w.off) + uint32_t(at);
+        for (; c < width; ++c) {
+            if (!mask_set) {
+                const uint8_t mask = masks[at + c];
+                if (first || mask != last) {
+                    // outportb(3C4h, 2) and outportb(3C5h, mask).
+                    if (ports_done == 0) {
+                        if (spent + port_cost > budget) goto out;
+                        spent += port_cost;
+                        g.seq_index = 2;
+                        ports_done = 1;
+                    }
+                    if (spent + port_cost > budget) goto out;
+                    spent += port_cost;
+                    g.seq[g.seq_index & 7] = mask;
+                    keep = kLanes[g.seq[2] & 0x0F];
+                    ports_done = 0;
+                    last = mask;
+                    first = false;
+                }
+            }
+            if (spent + byte_cost > budget) {
+                mask_set = true;
+                goto out;
+            }
+            spent += byte_cost;
+            mask_set = false;
+            const uint32_t off = (row_off + c) & 0xFFFF;
+            const uint32_t old_word = g.planes[off];
+            const uint32_t new_word = (old_word & ~keep) | (src[at + c] * 0x01010101u & keep);
+            if (new_word != old_word) {
+                g.planes[off] = new_word;
+                const int row = int(off / 80), col = int(off - uint32_t(row) * 80);
+                if (row < 480) {
+                    first_row = std::min(first_row, row);
+                    last_row = std::max(last_row, row);
+                    first_col = std::min(first_col, col);
+                    last_col = std::max(last_col, col);
+                }
+            }
+        }
+    }
+out:
+    w.r = r;
+    w.c = c;
+    w.first = first;
+    w.mask_set = mask_set;
+    w.last = last;
+    w.ports_done = ports_done;
+    if (last_row >= 0) {
+        changed_byte(uint32_t(first_row * 80 + first_col));
+        changed_byte(uint32_t(last_row * 80 + last_col));
+    }
+    return spent;
+}
+
 void write_byte(uint32_t linear, uint8_t value) {
     // Only a byte that really changes on a visible page counts as a change
     // of the screen: redrawing what is there already costs the host nothing.

@@ -21,6 +21,30 @@ void write_run(uint32_t linear, const uint8_t* src, uint32_t n);
 // each row in turn.
 void write_rect(uint32_t linear, uint32_t stride, const uint8_t* src, uint32_t src_stride, uint32_t width,
                 uint32_t rows);
+
+// A rectangle of the 16-colour planes written byte by byte through per-byte
+// map masks (see pokeb_masked in dos.h), in pieces: write_masked goes on from
+// where the last piece stopped while the machine time the items cost (a map
+// mask set is `port_cost` twice, a byte `byte_cost`) fits in `budget`, and
+// answers the time spent.  It stops before the item that does not fit, which
+// the caller then makes itself (next_item tells what it is, item_done moves
+// past it).
+struct MaskedWrite {
+    uint16_t off, stride;
+    const uint8_t* src;
+    const uint8_t* masks;
+    uint16_t width, rows;
+    uint16_t r = 0, c = 0;
+    bool first = true;      // no mask set yet
+    bool mask_set = false;  // the map mask of the byte at r, c is set
+    uint8_t last = 0;       // the mask set last
+    int ports_done = 0;     // of the two port writes of a mask set
+};
+uint64_t write_masked(MaskedWrite& w, uint64_t budget, uint64_t port_cost, uint64_t byte_cost);
+// The adapter's own port handler: write_masked sets the map mask itself only
+// while the sequencer's ports are the adapter's.
+void (*port_writer())(uint16_t, uint8_t);
+bool masked_done(const MaskedWrite& w);
 // The linear windows of dos.h's video_memory.
 uint8_t* window(uint16_t segment);
 

@@ -1,6 +1,6 @@
 // Presenting: the dirty band of the mono frame buffer goes to the planes of
-// mode 12h, each byte written with the map mask set to its cell's colour (a
-// run of cells of one colour in one call).  The mode set left every plane clear, so the planes outside
+// mode 12h, each byte written with the map mask set to its cell's colour
+// (the whole band in one call).  The mode set left every plane clear, so the planes outside
 // a cell's colour stay 0 and each pixel shows the cell's colour or black.
 
 #include "vector/present.h"
@@ -19,69 +19,20 @@ constexpr uint16_t kSequencerData = 0x3C5;
 constexpr uint8_t kMapMask = 2;
 constexpr uint16_t kVideoSegment = 0xA000;
 
-namespace {
-
-// The end of the run of `colour` in `row` that starts at `c` (at most
-// `end`), eight cells at a time.
-uint16_t run_end(const uint8_t* row, uint16_t c, uint16_t end, uint8_t colour) {
-    const uint64_t all = 0x0101010101010101ull * colour;
-    while (c + 8 <= end) {
-        uint64_t cells;
-        std::memcpy(&cells, row + c, 8);
-        const uint64_t differ = cells ^ all;
-        if (differ != 0) return static_cast<uint16_t>(c + __builtin_ctzll(differ) / 8);
-        c = static_cast<uint16_t>(c + 8);
-    }
-    while (c < end && row[c] == colour) ++c;
-    return c;
-}
-
-}  // namespace
-
 void vec_present() {
     if (vec_band.first_col != VEC_BAND_EMPTY && vec_buffer != nullptr) {
         uint16_t end_row = vec_band.end_row > 480 ? 480 : vec_band.end_row;
         uint16_t end_col = vec_band.end_col > VEC_ROW ? VEC_ROW : vec_band.end_col;
-        bool first = true;
-        uint8_t last = 0;
-        // A band of one colour (most are) goes up in one call.
         if (vec_band.first_row < end_row && vec_band.first_col < end_col) {
             const uint16_t top = static_cast<uint16_t>(VEC_ROW * vec_band.first_row + vec_band.first_col);
-            const uint8_t colour = vec_colour_map != nullptr ? vec_colour_map[top] : 15;
-            bool one_colour = true;
-            for (uint16_t r = vec_band.first_row; r < end_row && one_colour && vec_colour_map != nullptr; ++r)
-                one_colour = run_end(vec_colour_map + VEC_ROW * r, vec_band.first_col, end_col, colour) == end_col;
-            if (one_colour) {
+            const uint16_t width = static_cast<uint16_t>(end_col - vec_band.first_col);
+            const uint16_t rows = static_cast<uint16_t>(end_row - vec_band.first_row);
+            if (vec_colour_map != nullptr) {
+                pokeb_masked(top, VEC_ROW, vec_buffer + top, vec_colour_map + top, width, rows);
+            } else {
                 outportb(kSequencerIndex, kMapMask);
-                outportb(kSequencerData, colour);
-                pokeb_rect(kVideoSegment, top, VEC_ROW, vec_buffer + top, VEC_ROW,
-                           static_cast<uint16_t>(end_col - vec_band.first_col),
-                           static_cast<uint16_t>(end_row - vec_band.first_row));
-                vec_band_empty();
-                return;
-            }
-        }
-        for (uint16_t r = vec_band.first_row; r < end_row; ++r) {
-            // Each run of cells of one colour goes up in one call, after the
-            // map mask is set to that colour.
-            uint16_t c = vec_band.first_col;
-            while (c < end_col) {
-                const uint16_t off = static_cast<uint16_t>(VEC_ROW * r + c);
-                const uint8_t colour = vec_colour_map != nullptr ? vec_colour_map[off] : 15;
-                uint16_t end = static_cast<uint16_t>(c + 1);
-                if (vec_colour_map == nullptr) {
-                    end = end_col;
-                } else {
-                    end = run_end(vec_colour_map + VEC_ROW * r, c, end_col, colour);
-                }
-                if (first || colour != last) {
-                    outportb(kSequencerIndex, kMapMask);
-                    outportb(kSequencerData, colour);
-                    last = colour;
-                    first = false;
-                }
-                pokeb_run(kVideoSegment, off, vec_buffer + off, static_cast<uint16_t>(end - c));
-                c = end;
+                outportb(kSequencerData, 15);
+                pokeb_rect(kVideoSegment, top, VEC_ROW, vec_buffer + top, VEC_ROW, width, rows);
             }
         }
     }

@@ -35,6 +35,7 @@ struct Slot {
     int16_t button_count;
     char** labels;
     screen_rect* rects;
+    uint8_t rects_drawn;  // the rectangles hold the drawn buttons' places
     int16_t keyboard_taken;
     int16_t default_button;
     int16_t place_pointer;
@@ -68,6 +69,7 @@ void drop_buttons(Slot& s) {
     drop(s.rects);
     s.labels = nullptr;
     s.rects = nullptr;
+    s.rects_drawn = 0;
     s.button_count = 0;
 }
 
@@ -240,6 +242,7 @@ void popup_draw(int16_t p) {
                 s.rects[i] = screen_rect{left, top, static_cast<int16_t>(left + w - 1), static_cast<int16_t>(top + h - 1)};
                 pen_x = static_cast<int16_t>(pen_x + (len + 2) * unit_w);
             }
+            s.rects_drawn = 1;
             if (s.place_pointer) {
                 s.place_pointer = 0;
                 if (s.default_button >= 0 && s.default_button < s.button_count) {
@@ -254,7 +257,8 @@ void popup_draw(int16_t p) {
 
 int16_t popup_hit(int16_t p, int16_t x, int16_t y) {
     Slot* s = open_slot(p);
-    if (!s || !s->rects) return -1;
+    // Buttons not drawn yet have no place on the screen to be hit.
+    if (!s || !s->rects || !s->rects_drawn) return -1;
     for (int16_t i = 0; i < s->button_count; ++i)
         if (rect_contains(s->rects[i], x, y)) return i;
     return -1;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "world/random.h"
 #include "pc/dos.h"
@@ -397,14 +398,13 @@ int16_t vgaprn_blink(int16_t c, int16_t on_ticks, int16_t off_ticks, int16_t (*p
     const uint16_t x = vgaprn_x, y = vgaprn_y;
     const int tw = vgaprn_target_width, th = vgaprn_target_height;
     // The cell under the cursor, for the inverted phase of a block cursor.
-    uint8_t saved[64 * 64];
-    const int bw = cw < 64 ? cw : 64, bh = ch < 64 ? ch : 64;
+    std::vector<uint8_t> saved(size_t(cw) * ch);
     auto each_cell_pixel = [&](auto&& fn) {
         uint8_t* target = vgaprn_target_pixels();
         if (target == nullptr) return;
-        for (int i = 0; i < bh; ++i)
-            for (int j = 0; j < bw; ++j)
-                if (x + j < tw && y + i < th) fn(target[(y + i) * tw + x + j], saved[i * bw + j]);
+        for (int i = 0; i < ch; ++i)
+            for (int j = 0; j < cw; ++j)
+                if (x + j < tw && y + i < th) fn(target[(y + i) * tw + x + j], saved[size_t(i) * cw + j]);
     };
     if (c == 0) each_cell_pixel([](uint8_t& t, uint8_t& s) { s = t; });
     const int16_t fg = vgaprn_fg, bg = vgaprn_bg;

@@ -88,6 +88,29 @@ w, h, r2 = shot("resumed2.png")
 check(rings(lit(r2, w)) > 100, "a mouse click did not end the pause")
 
 # Alt+F3: five more ships, so the icons run to the fifth.
+# Ctrl+J: the calibration on the text screen (Esc and a key end it); F2:
+# the Hall Of Fame table, black but for its text; F5: the green audio box,
+# which Esc closes once (its key is cleared); each comes back to play.
+w, h, _ = shot("joycal.png")
+check((w, h) == (640, 400), "Ctrl+J did not show the joystick calibration")
+w, h, hf = shot("hof.png")
+check((w, h) == (320, 200) and sum(1 for y in range(200) for x in range(320) if pixel(hf, x, y) == (0, 0, 0)) > 40000,
+      "F2 did not show the Hall Of Fame")
+w, h, au = shot("audio.png")
+check((w, h) == (320, 200) and (0, 170, 0) in {pixel(au, x, y) for y in range(70, 130) for x in range(100, 220)},
+      "F5 did not show the audio box")
+for name in ("afterjoy.png", "afterhof.png", "afteraudio.png"):
+    w, h, rows = shot(name)
+    check((w, h) == (640, 480) and rings(lit(rows, w)) > 100, "no play after " + name[5:-4])
+
+# The cheat's message: a blue box on the menu screen for 40 ticks (2.2 s).
+w, h, cb = shot("cheatbox.png")
+blue = sum(1 for y in range(60, 140) for x in range(60, 260) if pixel(cb, x, y) == (0, 0, 170))
+check((w, h) == (320, 200) and blue > 2000, "no blue cheat message after Alt+F3")
+_, _, cb2 = shot("cheatbox2.png")
+check(cb2 == cb, "the cheat message did not stay for 2 seconds")
+w, h, _ = shot("cheatgone.png")
+check((w, h) == (640, 480), "the cheat message was still up after 2.5 seconds")
 w, h, ch = shot("cheat.png")
 check((w, h) == (640, 480) and icons(lit(ch, w)) == 5, "Alt+F3 did not add ships")
 

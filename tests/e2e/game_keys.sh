@@ -2,7 +2,8 @@
 # The in-game keys of the real program, headless: F1 shows the help text on
 # the text screen and PgDn scrolls it; P there prints it; Esc goes back to
 # play with the picture rebuilt; P pauses and any key goes on; Alt+F3 adds
-# ships, and such a game skips the Hall Of Fame; F1 in the pause comes back
+# ships, and such a game skips the Hall Of Fame; Ctrl+J, F2 and F5 open their
+# screens and come back to play; F1 in the pause comes back
 # to the pause and a click ends it; F10 in the pause ends the game.
 set -u
 . "$(dirname "$0")/prologue.bash"
@@ -49,12 +50,42 @@ shot paused2.png
 click left
 wait 1s
 shot resumed2.png
+down ctrl
+down j
+wait 100ms
+up j
+up ctrl
+wait 500ms
+shot joycal.png
+key esc
+wait 300ms
+key space
+wait 1s
+shot afterjoy.png
+key f2
+wait 500ms
+shot hof.png
+key space
+wait 1s
+shot afterhof.png
+key f5
+wait 500ms
+shot audio.png
+key esc
+wait 1s
+shot afteraudio.png
 down alt
 down f3
 wait 100ms
 up f3
 up alt
-wait 3500ms
+wait 500ms
+shot cheatbox.png
+wait 1400ms
+shot cheatbox2.png
+wait 500ms
+shot cheatgone.png
+wait 1s
 shot cheat.png
 key p
 wait 300ms

@@ -79,16 +79,20 @@ def inside(x, y, box):
     return box[0] <= x <= box[2] and box[1] <= y <= box[3]
 
 
-def same_picture(name, pointer):
+def same_picture(name, pointer=None):
     """The screen shows the stored picture except where text, the cycling
-    corners and the pointer (8 x 9 at `pointer`) go."""
+    corners and the pointer (8 x 9 at `pointer`, or anywhere when None) go."""
     w, h, s = shot(name)
     if (w, h) != (320, 200):
         return "%s is %d x %d, not the title screen" % (name, w, h)
-    px, py = pointer
     bad = [(x, y) for y in range(200) for x in range(320)
            if s[y][x] != pic[y][x] and not inside(x, y, NOTICE) and not inside(x, y, LAST)
-           and (x, y) not in CORNERS and not (px <= x < px + 8 and py <= y < py + 9)]
+           and (x, y) not in CORNERS]
+    if pointer is None and bad:
+        pointer = (min(x for x, _ in bad), min(y for _, y in bad))
+    if pointer is not None:
+        px, py = pointer
+        bad = [(x, y) for x, y in bad if not (px <= x < px + 8 and py <= y < py + 9)]
     return "%s differs from the picture at %d pixels, first %s" % (name, len(bad), bad[:3]) if bad else None
 
 
@@ -121,6 +125,15 @@ check((w, h) == (640, 400), "the help button did not show the help text (%d x %d
 if (w, h) == (640, 400):
     check(hp[392][630] == (0, 170, 0), "no green status line on the help screen")
     check(hp[8][630] == (0, 0, 170), "the help text is not on blue")
+w, h, q = shot("question.png")
+check((w, h) == (320, 200) and (85, 85, 85) in colours_in(q, (100, 60, 220, 140)),
+      "no device question (a grey box) after the start button")
+w, h, au = shot("audio.png")
+check((w, h) == (320, 200) and (0, 170, 0) in colours_in(au, (100, 70, 220, 130)), "F5 showed no audio box")
+err = same_picture("afteraudio.png")
+check(err is None, "after the audio box: %s" % err)
+err = same_picture("cancelled.png")
+check(err is None, "after Esc in the device question: %s" % err)
 w, h, _ = shot("play.png")
 check((w, h) == (640, 480), "a click on the start button's corner did not start a game")
 
@@ -130,6 +143,23 @@ last = [(x, y) for y in range(176, 184) for x in range(294, 318) if t3[y][x] == 
 digits = [(x, y) for y in range(184, 192) for x in range(258, 318) if t3[y][x] == CYAN]
 check(len(last) > 20, "no \"Last\" above the score")
 check(len(digits) > 10, "no score on the title screen after a game that scored")
+
+# The exit button asks; n leaves the title as it was.  The scores button
+# shows the table, black but for its text; a key puts the title back.
+w, h, eq = shot("exitq.png")
+check((w, h) == (320, 200) and (170, 0, 0) in colours_in(eq, (100, 60, 220, 140)),
+      "no exit question (a red box) after the exit button")
+w, h, _ = shot("exithelp.png")
+check((w, h) == (640, 400), "F1 in the exit question did not show the help text")
+_, _, eq2 = shot("exitq2.png")
+check(eq2 == eq, "the exit question did not come back as it was after the help text")
+err = same_picture("afterexit.png")
+check(err is None, err)
+w, h, sc = shot("scores.png")
+black = sum(1 for y in range(200) for x in range(320) if sc[y][x] == (0, 0, 0))
+check((w, h) == (320, 200) and black > 40000, "the scores button did not show the Hall Of Fame")
+err = same_picture("afterscores.png")
+check(err is None, err)
 
 # The ambient beat on the title screen: effect 40 every 32 to 37 frames.
 index = open(os.path.join(GAME, "ksnsfx.dbk"), "rb").read()

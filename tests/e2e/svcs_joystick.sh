@@ -1,12 +1,12 @@
 #!/bin/bash
 # The joystick headless.  Run 1: Ctrl+Enter on the title screen runs the
 # quick calibration on the text screen: its texts, the three points taken
-# with the stick's buttons at the corners and the centre, Enter to finish;
-# "joystick.ksn" is written at the end with the lines of the format and the
-# counts of those points.  Run 2, with the joystick switched on in that file
-# (the line J1): a stick button on the title starts the game, the stick turns
-# the ship, button 1 fires and pushed forward it thrusts; the file is read
-# back and written again unchanged.
+# with the stick's buttons at the corners and the centre, Enter to finish.
+# Then the joystick is chosen in the device question: the stick turns the
+# ship, button 1 fires and pushed forward it thrusts.  "joystick.ksn" is
+# written at the end with the lines of the format and the counts of those
+# points.  Run 2 reads it back: the joystick is on, a stick button on the
+# title starts the game at once, and the file is written again unchanged.
 # Arguments: path-to-kestrion game-dir
 set -uo pipefail
 . "$(dirname "$0")/prologue.bash"
@@ -14,28 +14,31 @@ copy_game "$GAME_DIR" "$WORK/game"
 cd "$WORK/game"
 
 press() { printf 'joybutton %s down\nwait 100ms\njoybutton %s up\nwait 300ms\n' "$1" "$1"; }
+# Run 1: calibrate, choose the joystick in the device question, play.
 {
     printf 'joy 50 50\nwait 6500ms\ndown ctrl\nkey enter\nup ctrl\nwait 1000ms\nshot first.png\n'
     printf 'joy 0 0\nwait 300ms\n'; press 1
     printf 'joy 100 100\nwait 300ms\n'; press 1
     printf 'joy 50 50\nwait 300ms\n'; press 2
     printf 'shot done.png\nkey enter\nwait 1000ms\nshot title.png\n'
-} > calibrate.txt
-if ! timeout 60 "$KESTRION" --headless --script calibrate.txt --out "$WORK/out1" > "$WORK/run1.log" 2>&1; then
-    echo "FAIL: run 1 status $?"; cat "$WORK/run1.log"; exit 1
-fi
-cp joystick.ksn "$WORK/after1.ksn" 2> /dev/null
-
-sed -i 's/^J0 /J1 /' joystick.ksn
-cp joystick.ksn "$WORK/before2.ksn"
-{
-    printf 'joy 50 50\nwait 6500ms\n'; press 1
+    printf 'key enter\nwait 300ms\nkey j\nwait 300ms\nshot notice.png\n'
     printf 'wait 2000ms\nshot rest.png\nwait 500ms\nshot still.png\n'
     printf 'joy 0 50\nwait 1000ms\njoy 50 50\nwait 100ms\nshot turned.png\n'
     printf 'joybutton 1 down\nwait 60ms\njoybutton 1 up\nwait 150ms\nshot fired.png\n'
     printf 'joy 50 0\nwait 700ms\nshot moved.png\njoy 50 50\nwait 100ms\n'
 } > play.txt
-if ! timeout 60 "$KESTRION" --headless --script play.txt --out "$WORK/out2" > "$WORK/run2.log" 2>&1; then
+if ! timeout 60 "$KESTRION" --headless --script play.txt --out "$WORK/out1" > "$WORK/run1.log" 2>&1; then
+    echo "FAIL: run 1 status $?"; cat "$WORK/run1.log"; exit 1
+fi
+cp joystick.ksn "$WORK/after1.ksn" 2> /dev/null
+
+# Run 2: the file read back; the joystick is on, so a stick button on the
+# title starts a game at once; at the end the file is written unchanged.
+{
+    printf 'joy 50 50\nwait 6500ms\n'; press 1
+    printf 'wait 1000ms\nshot play.png\n'
+} > again.txt
+if ! timeout 60 "$KESTRION" --headless --script again.txt --out "$WORK/out2" > "$WORK/run2.log" 2>&1; then
     echo "FAIL: run 2 status $?"; cat "$WORK/run2.log"; exit 1
 fi
 
@@ -73,7 +76,7 @@ try:
 except OSError:
     ksn = ""
 lines = ksn.split("\n")
-want_start = ["; joystick calib data", "", "C1", "J0 ; on/off", "P0201H ; portno"]
+want_start = ["; joystick calib data", "", "C1", "J1 ; on/off", "P0201H ; portno"]
 if lines[:5] != want_start:
     fail.append("joystick.ksn starts %r" % lines[:5])
 values = {}
@@ -97,7 +100,7 @@ except (KeyError, ValueError) as e:
 
 # Run 2: the ship is the cyan figure in the left part of the playfield.
 def ship(name, x_end=240):
-    w, h, rows = read_rgb(os.path.join(work, "out2", name))
+    w, h, rows = read_rgb(os.path.join(work, "out1", name))
     if (w, h) != (640, 480):
         fail.append("%s is not the game screen" % name)
         return set()
@@ -117,24 +120,29 @@ elif len(rest ^ still) > 20:
     fail.append("the ship moved with the stick centred (%d pixels)" % len(rest ^ still))
 if len(rest ^ turned) < 60:
     fail.append("the stick to the left did not turn the ship (%d pixels)" % len(rest ^ turned))
+# Where the ship is: the middle of what the turn changed.
+changed = rest ^ turned or {(40, 240)}
+sx = sum(x for x, _ in changed) / len(changed)
+sy = sum(y for _, y in changed) / len(changed)
 # A shot flies off fast and may wrap round the playfield: look for new
 # pixels anywhere but on the ship and the turning fortress, against the
 # stars' twinkling while nothing happens.
 def away(pts):
-    return {(x, y) for x, y in pts if (x - 320) ** 2 + (y - 240) ** 2 > 95 ** 2 and not (x < 110 and 280 < y < 400)}
+    return {(x, y) for x, y in pts if (x - 320) ** 2 + (y - 240) ** 2 > 95 ** 2 and (x - sx) ** 2 + (y - sy) ** 2 > 50 ** 2}
 whole = {n: ship(n + ".png", 640) for n in ("rest", "still", "turned", "fired")}
 twinkle = len(away(whole["still"] - whole["rest"]))
 shot = len(away(whole["fired"] - whole["turned"]))
 if shot < twinkle + 4:
     fail.append("button 1 did not fire (%d new pixels, %d from twinkling)" % (shot, twinkle))
-near = lambda pts: {p for p in pts if abs(p[0] - 40) < 60 and abs(p[1] - 340) < 60}
+near = lambda pts: {p for p in pts if abs(p[0] - sx) < 40 and abs(p[1] - sy) < 40}
 if len(near(moved)) > len(near(turned)) // 2:
     fail.append("pushed forward the ship did not move away (%d of %d pixels stayed)" % (len(near(moved)), len(near(turned))))
 
-b2 = open(os.path.join(work, "before2.ksn")).read()
+if read_rgb(os.path.join(work, "out2", "play.png"))[:2] != (640, 480):
+    fail.append("run 2: the stick button did not start a game with the joystick switched on")
 a2 = open(os.path.join(work, "game", "joystick.ksn")).read()
-if a2 != b2:
-    fail.append("joystick.ksn not read back and written unchanged:\n%s\n---\n%s" % (b2, a2))
+if a2 != ksn:
+    fail.append("joystick.ksn not read back and written unchanged:\n%s\n---\n%s" % (ksn, a2))
 
 if fail:
     print("FAILED:\n  " + "\n  ".join(fail))

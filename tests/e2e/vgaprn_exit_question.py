@@ -38,7 +38,7 @@ def count(px, colour, x0, y0, x1, y1):
     return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1) if px(x, y) == colour)
 
 
-def question_box(px, run, name):
+def question_box(px, run, name, pointer_at_corner=False):
     where = run + "/" + name
     for x, y in ((LEFT, TOP), (RIGHT, TOP), (LEFT, BOTTOM), (RIGHT, BOTTOM)):
         check(px(x, y) == BLACK, "%s: corner (%d, %d) is drawn" % (where, x, y))
@@ -48,7 +48,8 @@ def question_box(px, run, name):
     check(count(px, WHITE, LEFT + 1, BOTTOM, RIGHT - 1, BOTTOM) == RIGHT - LEFT - 1, where + ": bottom edge")
     # Nothing outside the box: the menu screen is blank.
     outside = sum(1 for y in range(200) for x in range(320)
-                  if not (LEFT <= x <= RIGHT and TOP <= y <= BOTTOM) and px(x, y) != BLACK)
+                  if not (LEFT <= x <= RIGHT and TOP <= y <= BOTTOM) and px(x, y) != BLACK
+                  and not (pointer_at_corner and x < 8 and y < 9))
     check(outside == 0, "%s: %d pixels drawn outside the box" % (where, outside))
     # Three lines of yellow text, the longest 21 characters wide.
     for i, chars in enumerate((20, 21, 13)):
@@ -83,6 +84,13 @@ if px:
 check(not os.path.exists(os.path.join(work, "out-click", "after.png")), "click: the program went on after the click")
 
 load("help", "viewer.png", (640, 400))
+px = load("nomouse", "still.png", (320, 200))
+if px:
+    question_box(px, "nomouse", "still.png", pointer_at_corner=True)
+    # The pointer stands where the program last knew the mouse: the corner.
+    check(px(0, 0) == GREY and px(147, 111) != GREY, "nomouse/still.png: the pointer moved without a mouse")
+check(not os.path.exists(os.path.join(work, "out-nomouse", "after.png")), "nomouse: y did not end the program")
+
 px = load("help", "helped.png", (320, 200))
 if px:
     question_box(px, "help", "helped.png")

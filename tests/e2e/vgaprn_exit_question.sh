@@ -3,18 +3,20 @@
 # n goes back to play with the picture built again, y or a click on "Yes"
 # ends the program with status 0, F1 calls the help action and the question
 # waits on.  --seconds keeps every run going long after its keys, and a
-# screenshot after the answer shows whether the program went on.
+# screenshot after the answer shows whether the program went on.  Without a
+# mouse (--no-mouse) a click does nothing and the keys still answer.
 # Arguments: path-to-kestrion game-dir
 set -uo pipefail
 . "$(dirname "$0")/prologue.bash"
 fail=0
 
-run() {  # run NAME: plays $WORK/NAME.txt
+run() {  # run NAME [OPTION...]: plays $WORK/NAME.txt
     local name=$1
+    shift
     copy_game "$GAME_DIR" "$WORK/$name"
     local status=0
     (cd "$WORK/$name" && timeout 60 "$KESTRION" --headless --script "$WORK/$name.txt" --seconds 600 \
-        --out "$WORK/out-$name" > "$WORK/$name.log" 2>&1) || status=$?
+        --out "$WORK/out-$name" "$@" > "$WORK/$name.log" 2>&1) || status=$?
     if [ "$status" != 0 ]; then
         echo "FAIL ($name): status $status"; cat "$WORK/$name.log"; fail=1
     fi
@@ -82,6 +84,10 @@ shot back.png
 exit
 SCRIPT
 run help
+
+# Without a mouse the same click does nothing; the keys still answer.
+sed 's/^shot after.png$/shot still.png\nkey y\nwait 1s\nshot after.png/' "$WORK/click.txt" > "$WORK/nomouse.txt"
+run nomouse --no-mouse
 
 python3 "$E2E_DIR/vgaprn_exit_question.py" "$WORK" || fail=1
 [ "$fail" = 0 ] && echo "ok"

@@ -138,23 +138,47 @@ TEST(DeviceFeed, LevelsPassThroughAndADryQueueHoldsTheLastOne) {
 }
 
 TEST(DeviceFeed, ABacklogLosesItsOldestSamplesDownToTheTarget) {
-    AudioQueue q;
-    DeviceFeed feed;
-    feed.configure(kCard, kDevice, kFrames);
-    std::vector<int16_t> out(kFrames);
-    std::vector<uint8_t> block(64);
-    // Blocks numbered by their level, oldest lowest.
-    const size_t blocks = feed.target() / 64 + DeviceFeed::kOverBlocks + 4;
-    for (size_t b = 0; b < blocks; ++b) {
-        std::fill(block.begin(), block.end(), uint8_t(b));
-        q.push(block.data(), 64, 1);
+    // A backlog at the device's start, after a stall of the device, and in
+    // steady play: only the last is the feed's own loss.
+    const struct {
+        const char* what;
+        int steady_calls;    // regular calls before the backlog
+        int64_t gap_ns;      // from the last of them to the call that finds it
+        bool counted_as_drop;
+    } cases[] = {
+        {"at the start", 0, 0, false},
+        {"after a stall", 40, 300000000, false},
+        {"in steady play", 40, 5000000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioQueue q;
+        DeviceFeed feed;
+        feed.configure(kCard, kDevice, kFrames);
+        std::vector<int16_t> out(kFrames);
+        std::vector<uint8_t> block(64, 0x80);
+        int64_t t = 1000;
+        for (int i = 0; i < c.steady_calls; ++i) {
+            while (q.samples() < feed.target()) q.push(block.data(), 64, t);
+            feed.fill(q, out.data(), kFrames, t);
+            t += 5000000;
+        }
+        t += c.gap_ns - (c.steady_calls ? 5000000 : 0);
+        // Blocks numbered by their level, oldest lowest.
+        const size_t blocks = feed.target() / 64 + DeviceFeed::kOverBlocks + 4;
+        for (size_t b = 0; b < blocks; ++b) {
+            std::fill(block.begin(), block.end(), uint8_t(b));
+            q.push(block.data(), 64, t);
+        }
+        const size_t queued = q.samples();
+        const uint64_t underruns = feed.underruns();
+        feed.fill(q, out.data(), kFrames, t + 1);
+        EXPECT_EQ(c.counted_as_drop ? feed.dropped() : feed.skipped(), queued - feed.target());
+        EXPECT_EQ(c.counted_as_drop ? feed.skipped() : feed.dropped(), 0u);
+        EXPECT_EQ(feed.underruns(), underruns);
+        // What played is from the newest blocks.
+        EXPECT_GE(out.back(), (int(blocks) - int(feed.target() / 64) - 2 - 128) * 256);
     }
-    const size_t queued = q.samples();
-    feed.fill(q, out.data(), kFrames, 2);
-    EXPECT_EQ(feed.dropped(), queued - feed.target());
-    EXPECT_EQ(feed.underruns(), 0u);
-    // What played is from the newest blocks.
-    EXPECT_GE(out.back(), (int(blocks) - int(feed.target() / 64) - 1 - 128) * 256);
 }
 
 TEST(AudioQueue, WaitsAreMeasuredFromHandOverToFirstRead) {

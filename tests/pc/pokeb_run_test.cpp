@@ -14,6 +14,7 @@ struct Case {
     uint8_t map_mask;
     uint16_t seg, off, count;
     uint16_t width = 0, stride = 0;  // a rectangle of rows `width` wide, `stride` apart
+    int mask_every = 0;              // each byte through its own map mask, changing this often
 };
 
 // Where byte i of a case goes.
@@ -87,7 +88,31 @@ Outcome play(const Case& c, bool as_run) {
     outportb(0x3CE, 4);
     outportb(0x3CF, 0);  // reads from plane 0
     host.settles.clear();
-    if (as_run && c.width) {
+    std::vector<uint8_t> masks;
+    if (c.mask_every) {
+        // The masks laid out as the bytes are, a new one every few bytes.
+        masks.assign(size_t(c.stride) * (c.count / c.width), 0);
+        for (size_t i = 0; i < c.count; ++i)
+            masks[(i / c.width) * c.stride + i % c.width] = uint8_t(1 + (i / size_t(c.mask_every)) % 15);
+    }
+    if (c.mask_every && as_run) {
+        std::vector<uint8_t> laid(masks.size());
+        for (size_t i = 0; i < c.count; ++i) laid[(i / c.width) * c.stride + i % c.width] = src[i];
+        pokeb_masked(c.off, c.stride, laid.data(), masks.data(), c.width, uint16_t(c.count / c.width));
+    } else if (c.mask_every) {
+        bool first = true;
+        uint8_t last = 0;
+        for (uint16_t i = 0; i < c.count; ++i) {
+            const uint8_t m = masks[(i / c.width) * c.stride + i % c.width];
+            if (first || m != last) {
+                outportb(0x3C4, 2);
+                outportb(0x3C5, m);
+                last = m;
+                first = false;
+            }
+            pokeb(c.seg, place(c, i), src[i]);
+        }
+    } else if (as_run && c.width) {
         pokeb_rect(c.seg, c.off, c.stride, src.data(), c.width, c.width, uint16_t(c.count / c.width));
     } else if (as_run) {
         pokeb_run(c.seg, c.off, src.data(), c.count);
@@ -121,6 +146,12 @@ TEST(PokebRun, IsTheSameAsItsByteWrites) {
         {"a rectangle whose rows run on", 0x12, 0x0F, 0xA000, 80 * 50 + 70, 20 * 90, 20, 80},
         {"a rectangle that wraps", 0x12, 0x0F, 0xA000, 0xFD00, 16 * 100, 16, 80},
         {"a rectangle in 256 colours", 0x13, 0x0F, 0xA000, 320 * 10 + 5, 50 * 40, 50, 320},
+        // Map masks byte by byte (no progress look: the planes differ by mask).
+        {"masks, long runs", 0x12, 0x00, 0xA000, 80 * 100 + 10, 30 * 70, 30, 80, 11},
+        {"masks, every byte", 0x12, 0x00, 0xA000, 80 * 300 + 40, 40 * 50, 40, 80, 1},
+        {"masks, rows that run on", 0x12, 0x00, 0xA000, 80 * 20 + 75, 10 * 200, 10, 80, 3},
+        {"masks, the offset wraps", 0x12, 0x00, 0xA000, 0xFE00, 16 * 120, 16, 80, 7},
+        {"masks in 256 colours", 0x13, 0x00, 0xA000, 320 * 5, 64 * 30, 64, 320, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

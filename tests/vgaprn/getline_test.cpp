@@ -65,6 +65,30 @@ TEST_F(Screen, BlinkShowsOneNormalTickThenFourInvertedAndTwoNormal) {
     EXPECT_TRUE(all(0, 0, 6, 8, 3));  // a blank in the normal colours: background
 }
 
+TEST_F(Screen, BlockCursorCoversAWholeLargeCell) {
+    // A shape font with a cell larger than any glyph of the built-in font:
+    // the block cursor is the whole cell, and its far corner blinks too.
+    vgaprn_shapefont big{};
+    big.loaded = 1;
+    big.cell_width = 80;
+    big.cell_height = 70;
+    big.count = 1;
+    big.first = 32;
+    vgaprn_font_shapes(&big, nullptr);
+    vgaprn_cls(3);
+    vgaprn_fg = 14;
+    vgaprn_x = 100;
+    vgaprn_y = 20;
+    screen_pixels = s + (20 + 69) * 320 + 100 + 79;
+    shown.clear();
+    polls_left = 3;
+    EXPECT_EQ(vgaprn_blink(0, 4, 2, watching_poll), 13);
+    EXPECT_EQ(shown, (std::vector<uint8_t>{3, 14, 3}));
+    EXPECT_TRUE(all(100, 20, 80, 70, 14));
+    EXPECT_EQ(px(180, 20), 3);
+    EXPECT_EQ(px(100, 90), 3);
+}
+
 TEST_F(Screen, LineEditorKeys) {
     struct Case {
         const char* name;

@@ -87,6 +87,10 @@ protected:
         mouse_init();
         feeder.start_at(pc::clock());
     }
+    // The feeder goes with the test; the exit handlers that the program
+    // registered (the mouse driver's reset among them) run on a machine
+    // without it at the end of the process.
+    void TearDown() override { pc::start(config(), nullptr); }
     virtual pc::Config config() { return pc::Config{}; }
 
     std::vector<uint8_t> screen() const { return std::vector<uint8_t>(s, s + 64000); }

@@ -66,6 +66,7 @@ TEST_F(PopupTest, ButtonsAreHitInsideTheirFramesAndThePointerStartsOnTheDefault)
     const char* const buttons[] = {"Yes", "No"};
     popup_buttons(p, 2, buttons);
     EXPECT_EQ(popup_hit(p, 140, 110), -1) << "no rectangles before the draw";
+    EXPECT_EQ(popup_hit(p, 0, 0), -1) << "no rectangles before the draw";
     popup_default(p, 1);
     popup_draw(p);
     struct {

@@ -149,6 +149,24 @@ bool pixel_text(Drawing& d, int x, int y, uint8_t colour, const std::string& tex
     return true;
 }
 
+// The strokes of a word in the stroke letters, centred on cx with its top
+// at y, `height` tall, leaning right by `slant` per unit of height.  Returns
+// the first letter without strokes, or 0.
+char word_strokes(const Drawing& d, const std::string& text, double cx, double y, double height,
+                  double slant, std::vector<Seg>& segs) {
+    double unit = height / 6.0, advance = unit * 6.0;
+    double x = cx - (advance * static_cast<double>(text.size()) - unit * 2) / 2;
+    for (char c : text) {
+        auto it = d.strokes.find(c);
+        if (it == d.strokes.end()) return c == 0 ? '?' : c;
+        for (const Seg& g : it->second)
+            segs.push_back({x + g.x0 * unit + (6 - g.y0) * unit * slant, y + g.y0 * unit,
+                            x + g.x1 * unit + (6 - g.y1) * unit * slant, y + g.y1 * unit});
+        x += advance;
+    }
+    return 0;
+}
+
 bool fail(int line_no, const std::string& msg) {
     std::fprintf(stderr, "mkdata: ksnttl.txt line %d: %s\n", line_no, msg.c_str());
     return false;
@@ -298,17 +316,9 @@ bool draw_command(Drawing& d, const std::string& cmd, std::istringstream& s, int
             !index_ok(last) || reach <= core)
             return fail(line_no, "bad word");
         std::string text = rest_of(s);
-        double unit = height / 6.0, advance = unit * 6.0;
-        double x = cx - (advance * static_cast<double>(text.size()) - unit * 2) / 2;
         std::vector<Seg> segs;
-        for (char c : text) {
-            auto it = d.strokes.find(c);
-            if (it == d.strokes.end()) return fail(line_no, std::string("no stroke glyph for ") + c);
-            for (const Seg& g : it->second)
-                segs.push_back({x + g.x0 * unit + (6 - g.y0) * unit * slant, y + g.y0 * unit,
-                                x + g.x1 * unit + (6 - g.y1) * unit * slant, y + g.y1 * unit});
-            x += advance;
-        }
+        if (char missing = word_strokes(d, text, cx, y, height, slant, segs))
+            return fail(line_no, std::string("no stroke glyph for ") + missing);
         glow_strokes(cv, segs, first, last, core, reach);
     } else if (cmd == "fillword") {
         // Solid stroke letters: within HALF pixels of a stroke the rows run
@@ -320,17 +330,9 @@ bool draw_command(Drawing& d, const std::string& cmd, std::istringstream& s, int
             !index_ok(last) || !index_ok(edge))
             return fail(line_no, "bad fillword");
         std::string text = rest_of(s);
-        double unit = height / 6.0, advance = unit * 6.0;
-        double x = cx - (advance * static_cast<double>(text.size()) - unit * 2) / 2;
         std::vector<Seg> segs;
-        for (char c : text) {
-            auto it = d.strokes.find(c);
-            if (it == d.strokes.end()) return fail(line_no, std::string("no stroke glyph for ") + c);
-            for (const Seg& g : it->second)
-                segs.push_back({x + g.x0 * unit + (6 - g.y0) * unit * slant, y + g.y0 * unit,
-                                x + g.x1 * unit + (6 - g.y1) * unit * slant, y + g.y1 * unit});
-            x += advance;
-        }
+        if (char missing = word_strokes(d, text, cx, y, height, slant, segs))
+            return fail(line_no, std::string("no stroke glyph for ") + missing);
         int top = static_cast<int>(y - half - 2), bottom = static_cast<int>(y + height + half + 2);
         for (int py = std::max(top, 0); py <= std::min(bottom, cv.h - 1); ++py)
             for (int px = 0; px < cv.w; ++px) {

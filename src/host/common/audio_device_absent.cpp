@@ -14,6 +14,7 @@ void audio_device_choose(const std::string&) {}
 std::string audio_device_description() { return "none (built without a sound device)"; }
 uint64_t audio_device_underruns() { return 0; }
 uint64_t audio_device_dropped() { return 0; }
+uint64_t audio_device_skipped() { return 0; }
 QueueWaits audio_device_waits() { return QueueWaits{}; }
 unsigned audio_device_buffer_frames() { return 0; }
 unsigned audio_device_rate() { return 0; }

@@ -101,10 +101,11 @@ int32_t level(uint8_t sample) { return (int32_t(sample) - 128) * 256; }
 }  // namespace
 
 void DeviceFeed::configure(double source_hz, double device_hz, size_t frames) {
-    const uint64_t underruns = underruns_, dropped = dropped_;
+    const uint64_t underruns = underruns_, dropped = dropped_, skipped = skipped_;
     *this = DeviceFeed{};
     underruns_ = underruns;
     dropped_ = dropped;
+    skipped_ = skipped;
     device_hz_ = device_hz > 0 ? device_hz : 48000;
     frames_ = frames > 0 ? frames : 1;
     set_source_rate(source_hz);
@@ -140,11 +141,15 @@ void DeviceFeed::fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t no
         clock_frames_ += frames;
     }
 
+    // The device stood still before this call: at its start, or stalled.
+    const bool stood_still = last_call_ns_ == 0 || now_ns - last_call_ns_ > int64_t(kStallSeconds * 1e9) ||
+                             calls_ <= kClockFirstCall;
+    last_call_ns_ = now_ns;
     size_t queued = queue.samples();
     if (queued > target_ + kOverBlocks * kBlock) {
-        // A stall left a backlog: its oldest samples go.
+        // A backlog: its oldest samples go.
         size_t cut = queued - target_;
-        dropped_ += cut;
+        (stood_still ? skipped_ : dropped_) += cut;
         while (cut > 0) {
             const size_t n = queue.pop(popped_.data(), std::min(cut, popped_.size()));
             if (n == 0) break;

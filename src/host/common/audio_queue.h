@@ -72,6 +72,8 @@ private:
 // the queue was full (the machine ran ahead of the device).
 uint64_t audio_device_underruns();
 uint64_t audio_device_dropped();
+// Samples lost while the device stood still (at its start or in a stall).
+uint64_t audio_device_skipped();
 // How long the device's blocks waited in its queue (read once the device is
 // closed), and the device's own buffer in frames at its rate.
 QueueWaits audio_device_waits();
@@ -125,6 +127,11 @@ public:
     double correction() const { return correction_; }
     uint64_t underruns() const { return underruns_; }
     uint64_t dropped() const { return dropped_; }
+    // Samples cut from a backlog that built up while the device stood still
+    // (its start, or a stall of more than kStallSeconds): not the steering's
+    // doing, so counted apart from dropped().
+    uint64_t skipped() const { return skipped_; }
+    static constexpr double kStallSeconds = 0.1;
 
 private:
     double source_hz_ = 22222, device_hz_ = 48000;
@@ -145,7 +152,8 @@ private:
     int64_t clock_start_ns_ = 0;
     uint64_t clock_frames_ = 0;
     uint64_t calls_ = 0;
-    uint64_t underruns_ = 0, dropped_ = 0;
+    uint64_t underruns_ = 0, dropped_ = 0, skipped_ = 0;
+    int64_t last_call_ns_ = 0;
 };
 
 }  // namespace host

@@ -29,8 +29,10 @@ SDL_AudioSpec spec{};
 bool opened_subsystem = false;
 unsigned source_rate = kCardRate;
 std::string chosen;  // the device asked for by name ("" = the default)
-// Samples the producer could not queue (the queue full: the device stalled).
-std::atomic<uint64_t> refused{0};
+// Samples the producer could not queue (the queue full: the device stalled),
+// and when the callback last ran.
+std::atomic<uint64_t> refused{0}, refused_still{0};
+std::atomic<int64_t> last_callback_ns{0};
 
 int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -38,7 +40,9 @@ int64_t now_ns() {
 }
 
 void SDLCALL callback(void*, Uint8* stream, int len) {
-    feed.fill(queue, reinterpret_cast<int16_t*>(stream), size_t(len) / sizeof(int16_t), now_ns());
+    const int64_t now = now_ns();
+    last_callback_ns.store(now, std::memory_order_relaxed);
+    feed.fill(queue, reinterpret_cast<int16_t*>(stream), size_t(len) / sizeof(int16_t), now);
 }
 
 bool open_device() {
@@ -87,8 +91,13 @@ void audio_device_write(const uint8_t* samples, size_t count, unsigned rate_hz) 
         feed.set_source_rate(rate_hz);
         SDL_UnlockAudioDevice(device);
     }
-    const size_t queued = queue.push(samples, count, now_ns());
-    if (queued < count) refused.fetch_add(count - queued, std::memory_order_relaxed);
+    const int64_t now = now_ns();
+    const size_t queued = queue.push(samples, count, now);
+    if (queued < count) {
+        const int64_t last = last_callback_ns.load(std::memory_order_relaxed);
+        const bool still = last == 0 || now - last > int64_t(DeviceFeed::kStallSeconds * 1e9);
+        (still ? refused_still : refused).fetch_add(count - queued, std::memory_order_relaxed);
+    }
 }
 
 void audio_device_close() {
@@ -121,6 +130,7 @@ std::string audio_device_description() {
 // The figures are the callback's; read them once the device is closed.
 uint64_t audio_device_underruns() { return feed.underruns(); }
 uint64_t audio_device_dropped() { return feed.dropped() + refused.load(std::memory_order_relaxed); }
+uint64_t audio_device_skipped() { return feed.skipped() + refused_still.load(std::memory_order_relaxed); }
 QueueWaits audio_device_waits() { return queue.waits(); }
 unsigned audio_device_buffer_frames() { return spec.samples; }
 unsigned audio_device_rate() { return device ? unsigned(spec.freq) : 0; }

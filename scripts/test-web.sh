@@ -1,0 +1,9 @@
+#!/bin/sh
+# The browser version's tests: the node build of the headless host against the
+# native one, then the page in a real browser (tests/web).
+# Usage: scripts/test-web.sh NATIVE-BUILD WEB-BUILD
+set -e
+native=$1
+web=$2
+echo "web: node build against the native one"
+bash tests/web/node_headless.sh "$native/game/kestrion" "$web/node/kestrion.js" "$native/game"

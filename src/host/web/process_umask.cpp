@@ -1,0 +1,13 @@
+// The browser toolchain's C library starts a process with a file-creation
+// mask of 0777, so every file the program creates would have no permissions
+// at all (and a saved settings file could not be read back).  Both browser
+// builds start with the ordinary 022 instead, before anything else runs.
+#include <sys/stat.h>
+
+namespace {
+
+const struct UsualMask {
+    UsualMask() { ::umask(022); }
+} usual_mask;
+
+}  // namespace
