@@ -147,8 +147,8 @@ TEST(DeviceFeed, ABacklogLosesItsOldestSamplesDownToTheTarget) {
         bool counted_as_drop;
     } cases[] = {
         {"at the start", 0, 0, false},
-        {"after a stall", 40, 300000000, false},
-        {"in steady play", 40, 5000000, true},
+        {"after a stall", 400, 300000000, false},
+        {"in steady play", 400, 5000000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,20 +164,33 @@ TEST(DeviceFeed, ABacklogLosesItsOldestSamplesDownToTheTarget) {
             t += 5000000;
         }
         t += c.gap_ns - (c.steady_calls ? 5000000 : 0);
-        // Blocks numbered by their level, oldest lowest.
+        // Blocks numbered by their level, oldest lowest; the machine then
+        // keeps the backlog as it is, block for block with the device.
         const size_t blocks = feed.target() / 64 + DeviceFeed::kOverBlocks + 4;
+        uint8_t level = 0;
         for (size_t b = 0; b < blocks; ++b) {
-            std::fill(block.begin(), block.end(), uint8_t(b));
+            std::fill(block.begin(), block.end(), level++);
             q.push(block.data(), 64, t);
         }
-        const size_t queued = q.samples();
+        const size_t backlog = q.samples();
         const uint64_t underruns = feed.underruns();
-        feed.fill(q, out.data(), kFrames, t + 1);
-        EXPECT_EQ(c.counted_as_drop ? feed.dropped() : feed.skipped(), queued - feed.target());
+        int calls = 0;
+        for (; calls < 200; ++calls) {
+            while (q.samples() + 64 <= backlog) {
+                std::fill(block.begin(), block.end(), level++);
+                q.push(block.data(), 64, t);
+            }
+            feed.fill(q, out.data(), kFrames, t + 1);
+            t += 5000000;
+            if (feed.dropped() + feed.skipped() > 0) break;
+        }
+        SCOPED_TRACE(calls);
+        // Cut once, down to the target, within a fraction of a second.
+        EXPECT_LT(calls, 60);
+        EXPECT_GT(c.counted_as_drop ? feed.dropped() : feed.skipped(), backlog - feed.target() - 256);
         EXPECT_EQ(c.counted_as_drop ? feed.skipped() : feed.dropped(), 0u);
         EXPECT_EQ(feed.underruns(), underruns);
-        // What played is from the newest blocks.
-        EXPECT_GE(out.back(), (int(blocks) - int(feed.target() / 64) - 2 - 128) * 256);
+        EXPECT_LE(q.samples(), feed.target());
     }
 }
 

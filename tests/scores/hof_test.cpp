@@ -295,6 +295,7 @@ TEST_F(HallOfFame, TableRowsShowRankScoreNameWaveAndDate) {
         uint32_t score;
         const char* name;
         const char* when;
+        bool operator_mode = false;  // ZAM=1
     } cases[] = {
         // Rank 100 at the foot of the last page shows no point; 99 does.
         {"end", 21, "100", 9010, "                         /   1", "01/01/00"},
@@ -303,12 +304,16 @@ TEST_F(HallOfFame, TableRowsShowRankScoreNameWaveAndDate) {
         {"home", 4, " 1.", 10000, "Twenty-eight characters!!/  12", "02/10/00"},
         // Without the wave column the whole name; the time instead of the date.
         {"w\nwait 100ms\nkey t", 4, " 1.", 10000, "Twenty-eight characters!!!!!  ", "13:01:01"},
+        // The operator's identity column: the user over the start of the name.
+        {"i", 4, " 1.", 10000, "tester-eight characters!!/  12", "02/10/00", true},
     };
     for (const Case& c : cases) {
         play(std::string("key ") + c.keys + "\nwait 200ms\nkey esc");
+        if (c.operator_mode) pc::dos_setenv("ZAM", "1");
         hisc_title = nullptr;
         falling_table();
         hisc_put_text(hisc_table[0].name, "Twenty-eight characters!!!!!", 31);
+        hisc_put_text(hisc_table[0].user, "tester", 31);
         hisc_table[0].wave = 12;
         hisc_table[0].time = 946728000 + 3600 * 24 * 40 + 3661;  // 2000-02-10 13:01:01
         hisc_save();

@@ -94,7 +94,7 @@ namespace host {
 namespace {
 constexpr double kSmoothSeconds = 0.25;  // how long the fill is averaged over
 constexpr double kLearnSeconds = 8;      // how fast the drift is learnt
-constexpr double kClockWarmSeconds = 1;  // the device's clock judged after this long
+constexpr double kClockWarmSeconds = 1;  // the device's clock judged over windows this long
 constexpr uint64_t kClockFirstCall = 20;  // after the device's first burst of calls
 constexpr double kClockTolerance = 0.01;
 int32_t level(uint8_t sample) { return (int32_t(sample) - 128) * 256; }
@@ -126,7 +126,9 @@ void DeviceFeed::fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t no
     // A device that asks for more than its buffer at once gets it in parts.
     for (; frames > frames_; frames -= frames_, out += frames_) fill(queue, out, frames_, now_ns);
     if (frames == 0) return;
-    // The device's clock: frames asked for against the steady clock.
+    // The device's clock: frames asked for against the steady clock, over
+    // windows of a second or more, the windows averaged so that the estimate
+    // follows the device within a few seconds.
     ++calls_;
     if (calls_ == kClockFirstCall) {
         clock_start_ns_ = now_ns;
@@ -134,19 +136,29 @@ void DeviceFeed::fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t no
     } else if (calls_ > kClockFirstCall) {
         const double elapsed = double(now_ns - clock_start_ns_) / 1e9;
         if (elapsed >= kClockWarmSeconds && clock_frames_ > 0) {
-            const double real_hz = double(clock_frames_) / elapsed;
-            const double off = device_hz_ / real_hz;
-            correction_ = std::fabs(off - 1) > kClockTolerance ? std::clamp(off, 0.9, 1.1) : 1.0;
+            const double off = device_hz_ / (double(clock_frames_) / elapsed);
+            measured_ = measured_ > 0 ? measured_ + 0.3 * (off - measured_) : off;
+            correction_ = std::fabs(measured_ - 1) > kClockTolerance ? std::clamp(measured_, 0.9, 1.1) : 1.0;
+            clock_start_ns_ = now_ns;
+            clock_frames_ = 0;
         }
         clock_frames_ += frames;
     }
 
-    // The device stood still before this call: at its start, or stalled.
-    const bool stood_still = last_call_ns_ == 0 || now_ns - last_call_ns_ > int64_t(kStallSeconds * 1e9) ||
-                             calls_ <= kClockFirstCall;
+    // The device stood still lately: it is starting, or it stalled within
+    // the last second (a backlog it leaves is cut a little later).
+    if (last_call_ns_ == 0 || now_ns - last_call_ns_ > int64_t(kStallSeconds * 1e9) || calls_ <= kClockFirstCall)
+        last_stall_ns_ = now_ns;
     last_call_ns_ = now_ns;
+    const bool stood_still = now_ns - last_stall_ns_ < int64_t(1e9);
     size_t queued = queue.samples();
-    if (queued > target_ + kOverBlocks * kBlock) {
+    const double call_seconds = double(frames) / device_hz_;
+    const double a = std::min(1.0, call_seconds / kSmoothSeconds);
+    smoothed_ = smoothed_ < 0 ? double(queued) : smoothed_ + a * (double(queued) - smoothed_);
+    // A backlog that stays (a device that calls late now and then catches up
+    // by itself) or one far too long: its oldest samples go.
+    const size_t over = target_ + kOverBlocks * kBlock;
+    if ((smoothed_ > double(over) && queued > over) || queued > 4 * over) {
         // A backlog: its oldest samples go.
         size_t cut = queued - target_;
         (stood_still ? skipped_ : dropped_) += cut;
@@ -158,10 +170,6 @@ void DeviceFeed::fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t no
         queued = target_;
         smoothed_ = double(target_);
     }
-    const double call_seconds = double(frames) / device_hz_;
-    const double a = std::min(1.0, call_seconds / kSmoothSeconds);
-    smoothed_ = smoothed_ < 0 ? double(queued) : smoothed_ + a * (double(queued) - smoothed_);
-
     if (priming_) {
         if (queued < target_) {
             for (size_t i = 0; i < frames; ++i) out[i] = int16_t(next_);

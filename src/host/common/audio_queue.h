@@ -99,8 +99,9 @@ namespace host {
 //
 // When the queue runs dry the device gets the last sample held (no click),
 // and playing starts again once the target depth is back: never a large
-// backlog built up first.  A backlog far over the target (after a stall)
-// loses its oldest samples down to the target.
+// backlog built up first.  A backlog far over the target that stays (the
+// device stalled and did not catch up) loses its oldest samples down to the
+// target.
 class DeviceFeed {
 public:
     static constexpr double kMaxSteer = 0.005;
@@ -128,8 +129,8 @@ public:
     uint64_t underruns() const { return underruns_; }
     uint64_t dropped() const { return dropped_; }
     // Samples cut from a backlog that built up while the device stood still
-    // (its start, or a stall of more than kStallSeconds): not the steering's
-    // doing, so counted apart from dropped().
+    // (its start, or a stall of more than kStallSeconds within the last
+    // second): not the steering's doing, so counted apart from dropped().
     uint64_t skipped() const { return skipped_; }
     static constexpr double kStallSeconds = 0.1;
 
@@ -140,6 +141,7 @@ private:
     size_t target_ = 0;
     double steer_ = 1, correction_ = 1;
     double drift_ = 0;      // the steering's learnt part
+    double measured_ = 0;   // the device clock's measured correction (0: none yet)
     double smoothed_ = -1;  // the fill, averaged over a fraction of a second
     bool priming_ = true;
     // Interpolation state: the two source samples around the position, and
@@ -153,7 +155,7 @@ private:
     uint64_t clock_frames_ = 0;
     uint64_t calls_ = 0;
     uint64_t underruns_ = 0, dropped_ = 0, skipped_ = 0;
-    int64_t last_call_ns_ = 0;
+    int64_t last_call_ns_ = 0, last_stall_ns_ = 0;
 };
 
 }  // namespace host

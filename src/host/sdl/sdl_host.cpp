@@ -237,28 +237,64 @@ struct SdlHost::Impl {
         stats.render_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         // In the 16-colour mode the machine names the rectangle that changed.
         // In the others a mapped video window counts as changed at every
-        // call, so an unchanged picture costs a comparison, not an upload.
+        // call, so the whole picture is compared with the one shown, and
+        // only the rectangle that differs goes up.
         const bool whole = changed.w == picture.width && changed.h == picture.height;
-        if (force_present || screen.invalid() ||
-            (fresh && (!whole || picture.width != shown.width || picture.height != shown.height ||
-                       picture.rgb != shown.rgb))) {
-            if (force_present || screen.invalid()) changed = pc::Rect{0, 0, picture.width, picture.height};
+        const bool comparable = picture.width == shown.width && picture.height == shown.height;
+        if (force_present || screen.invalid() || (fresh && whole && !comparable)) {
             force_present = false;
-            if (picture.width > 0 && picture.height > 0 && changed.w > 0 && changed.h > 0) {
-                ++stats.uploads;
-                screen.upload(picture, changed);
-            }
+            upload(pc::Rect{0, 0, picture.width, picture.height});
+            shown = picture;
+        } else if (fresh && !whole) {
+            upload(changed);
             // `shown` is what a whole picture is compared with; after a part
             // alone went up it no longer matches the window.
-            if (whole)
-                shown = picture;
-            else
-                shown.width = 0;
+            shown.width = 0;
+        } else if (fresh) {
+            const pc::Rect differs = difference(picture, shown);
+            if (differs.w > 0) {
+                upload(differs);
+                for (int y = differs.y; y < differs.y + differs.h; ++y)
+                    std::memcpy(&shown.rgb[size_t(y) * size_t(shown.width) + size_t(differs.x)],
+                                &picture.rgb[size_t(y) * size_t(picture.width) + size_t(differs.x)],
+                                size_t(differs.w) * sizeof(uint32_t));
+            } else {
+                ++stats.unchanged;
+            }
         } else {
             ++stats.unchanged;
         }
         ++stats.presents;
         account(t0);
+    }
+
+    void upload(pc::Rect part) {
+        if (picture.width <= 0 || picture.height <= 0 || part.w <= 0 || part.h <= 0) return;
+        ++stats.uploads;
+        screen.upload(picture, part);
+    }
+
+    // The smallest rectangle outside which two pictures of one size agree
+    // (empty when they agree everywhere).
+    static pc::Rect difference(const pc::Picture& a, const pc::Picture& b) {
+        const int w = a.width, h = a.height;
+        const size_t row_bytes = size_t(w) * sizeof(uint32_t);
+        int top = -1, bottom = -1, left = w, right = -1;
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* pa = &a.rgb[size_t(y) * size_t(w)];
+            const uint32_t* pb = &b.rgb[size_t(y) * size_t(w)];
+            if (std::memcmp(pa, pb, row_bytes) == 0) continue;
+            if (top < 0) top = y;
+            bottom = y;
+            int x = 0;
+            while (x < left && pa[x] == pb[x]) ++x;
+            left = std::min(left, x);
+            int r = w - 1;
+            while (r > right && pa[r] == pb[r]) --r;
+            right = std::max(right, r);
+        }
+        if (top < 0) return pc::Rect{};
+        return pc::Rect{left, top, right - left + 1, bottom - top + 1};
     }
 
     void account(Clock::time_point t0) {
