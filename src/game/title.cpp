@@ -75,9 +75,12 @@ void pointer_on() {
     mouse_click_key(KEY_MOUSE_CLICK);
 }
 
-// The key a click at the pointer stands for, 0 outside every button.
+// The key a click at the pointer stands for, 0 outside every button.  The
+// click counts where the pointer is drawn, which stays whole on the screen
+// (at row 191 at most) however far down the mouse itself has gone.
 int16_t spot_key() {
-    int16_t x = static_cast<int16_t>(mouse_x >> 1), y = mouse_y;
+    int16_t x = 0, y = 0;
+    mouse_pointer_at(&x, &y);
     for (int i = 0; i < 4; ++i)
         if (rect_contains(kSpots[i], x, y)) return kSpotKeys[i];
     return 0;

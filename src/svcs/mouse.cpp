@@ -254,6 +254,11 @@ void mouse_update() {
     }
 }
 
+void mouse_pointer_at(int16_t* x, int16_t* y) {
+    *x = s.ptr_x;
+    *y = s.ptr_y;
+}
+
 void mouse_moveto(int16_t x, int16_t y) {
     mouse_set(static_cast<int16_t>(2 * x), y);
     mouse_update();

@@ -22,6 +22,10 @@ void mouse_moveto(int16_t x, int16_t y);
 int16_t mouse_input();
 void mouse_click_key(int16_t code);
 void mouse_vga();
+// Where the pointer is on the 320 x 200 screen (its top-left pixel) as the
+// last update placed it: the driver's position halved across and kept
+// whole on the screen.
+void mouse_pointer_at(int16_t* x, int16_t* y);
 
 // Puts the module back as at the start of a run (not initialised, no
 // pointer, no save buffer), for a fresh machine started in the same process.

@@ -104,7 +104,9 @@ TEST_F(AudioBox, CardConfirmsWithTheTestToneAndSilenceIsSilent) {
         const char* keys;
         bool tones;      // speaker tones before the card's tone
         bool card_tone;  // the card's test tone is mixed in
-    } cases[] = {{"2", false, true}, {"3", false, true}, {"1", true, false}, {"0", false, false}};
+    } cases[] = {{"2", false, true}, {"3", false, true}, {"1", true, false}, {"0", false, false},
+                 // Esc keeps the flags and confirms them again.
+                 {"E", false, true}};
     for (const Case& c : cases) {
         boot_with(true, 1);
         freeze();
