@@ -5,12 +5,15 @@ set -e
 
 # Build: the compiler, CMake, SDL2 and zlib (screenshots).  Tests: GoogleTest
 # (whose CMake files also need the mock library), Python 3 for the checks of
-# the end-to-end scripts and the layer check, Xvfb for the window tests.
-# Measurements: Google Benchmark, and PulseAudio (the window host's sound is
-# measured through a server of the bench's own on a null sink).  Fuzz
-# targets: clang with its libFuzzer.
+# the end-to-end scripts and the layer check, Xvfb for the window tests (with
+# a light window manager, openbox, and the X tools that drive and photograph
+# the virtual screen), the validators of the installed desktop entry and
+# metainfo.  Measurements: Google Benchmark, and PulseAudio (the window
+# host's sound is measured through a server of the bench's own on a null
+# sink).  Fuzz targets: clang with its libFuzzer.
 PACKAGES="cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev python3
           xvfb xauth libbenchmark-dev pulseaudio clang libclang-rt-dev
+          openbox xdotool x11-apps x11-utils bc desktop-file-utils appstream
           emscripten chromium"
 # The browser version: emscripten builds it, chromium runs its tests, npm
 # installs their driver (only when no npm is there: a node installed from

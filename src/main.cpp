@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/program.h"
+#include "host/common/dirs.h"
 #include "host/common/options.h"
 #include "host/start.h"
 #include "config/debug.h"
@@ -28,6 +29,18 @@ int main(int argc, char** argv) {
         if (options.verbose) host::describe_video(options.renderer, stdout);
 #endif
         return 0;
+    }
+
+    if (!options.headless) {
+        // The window's own settings file first; the command line wins.
+        host::Options with_settings;
+        host::load_settings(with_settings, stderr);
+        if (host::parse_options(argc, argv, with_settings, stderr) == 0) options = with_settings;
+    }
+    std::string error;
+    if (!host::enter_game_dir(options, error)) {
+        std::fprintf(stderr, "kestrion: %s\n", error.c_str());
+        return 1;
     }
 
     if (const int status = host::start_machine(options, "kestrion"); status != 0) return status;

@@ -21,6 +21,10 @@ const std::string& audio_file_error();
 bool audio_device_open();
 void audio_device_write(const uint8_t* samples, size_t count, unsigned rate_hz);
 void audio_device_close();
+// The device that audio_device_open asks for first, by name ("" = default).
+void audio_device_choose(const std::string& name);
+// Holds the device's output (true) or lets it go on, keeping what is queued.
+void audio_device_pause(bool paused);
 // What the device is, for --verbose ("none" when closed).
 std::string audio_device_description();
 

@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "host/common/journal.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "svcs/abort.h"
@@ -21,6 +23,7 @@ namespace host {
 namespace {
 
 HeadlessHost* headless_host = nullptr;
+JournalHost* journal_host = nullptr;
 #ifdef KESTRION_HAVE_SDL
 SdlHost* sdl_host = nullptr;
 #endif
@@ -29,7 +32,10 @@ SdlHost* sdl_host = nullptr;
 // confirmed exit does.
 void close_program() { svcs_abort(20); }
 
-void on_sigint(int) { pc::ctrl_c(); }
+// SIGINT, SIGTERM and SIGHUP from the terminal or the desktop end the run
+// the way a closed window does (Ctrl+C typed into the window is a key of the
+// PC's keyboard, not a signal).
+void on_end_signal(int) { JournalHost::close_from_signal(); }
 
 // Exit status of a run whose captures could not all be written.
 constexpr int kCaptureFailed = 4;
@@ -39,7 +45,8 @@ constexpr int kCaptureFailed = 4;
 // the program ended with.
 void finish_host() {
     std::fflush(stdout);
-    if (headless_host && !headless_host->finish()) {
+    const bool journal_written = !journal_host || journal_host->finish();
+    if ((headless_host && !headless_host->finish()) || !journal_written) {
         std::fflush(nullptr);
         std::_Exit(kCaptureFailed);
     }
@@ -50,9 +57,19 @@ void finish_host() {
 
 }  // namespace
 
-int start_machine(const Options& options, const char* program) {
+int start_machine(const Options& options_in, const char* program) {
     pc::Host* machine_host = nullptr;
     std::string error;
+    Options options = options_in;
+    Journal journal;
+    if (!options.replay.empty()) {
+        if (!load_journal(options.replay, journal, error)) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 2;
+        }
+        // The journal's end ends the run, not a time of the host's own.
+        if (options.seconds <= 0) options.seconds = 86400.0 * 7;
+    }
     if (options.headless) {
         headless_host = new HeadlessHost();
         if (!headless_host->open(options, error)) {
@@ -64,7 +81,10 @@ int start_machine(const Options& options, const char* program) {
 #ifdef KESTRION_HAVE_SDL
         sdl_host = new SdlHost();
         if (!sdl_host->open(options, error)) {
-            std::fprintf(stderr, "%s: %s (--headless runs without a window)\n", program, error.c_str());
+            if (error.empty())
+                std::fprintf(stderr, "%s: no display; use --headless\n", program);
+            else
+                std::fprintf(stderr, "%s: %s (--headless runs without a window)\n", program, error.c_str());
             return 1;
         }
         machine_host = sdl_host;
@@ -74,17 +94,36 @@ int start_machine(const Options& options, const char* program) {
 #endif
     }
 
-    if (!pc::start(make_config(options, local_now(), environ), machine_host)) {
+    journal_host = new JournalHost(machine_host);
+    pc::Config config = make_config(options, local_now(), environ);
+    if (!options.replay.empty()) {
+        config = journal.config;
+        config.realtime = false;
+        config.data_dirs = options.data_dirs;
+        std::function<void(const std::string&)> shot;
+        if (headless_host) shot = [](const std::string& name) { headless_host->take_shot(name); };
+        journal_host->replay(std::move(journal), shot);
+    } else if (!options.record.empty()) {
+        journal_host->record(options.record, config);
+    }
+    journal_host->install();
+    if (headless_host) headless_host->set_journal(journal_host);
+#ifdef KESTRION_HAVE_SDL
+    if (sdl_host) sdl_host->set_journal(journal_host);
+#endif
+    if (!pc::start(config, journal_host)) {
         std::fprintf(stderr, "%s: the PC cannot start: %s\n", program, pc::start_error().c_str());
         return 1;
     }
     pc::set_close_handler(close_program);
 
     struct sigaction sa {};
-    sa.sa_handler = on_sigint;
+    sa.sa_handler = on_end_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 
     std::atexit(finish_host);
     return 0;

@@ -334,13 +334,26 @@ std::FILE* dos_fopen(const char* dos_name, const char* mode) {
     std::string mapped;
     const bool creating = mode[0] == 'w' || mode[0] == 'a';
     const char* name = dos_name;
+    const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
     if (pc::dos_host_path(dos_name, creating, mapped)) {
         name = mapped.c_str();
     } else if (dos_name[0] != '/') {
-        errno = ENOENT;
-        return nullptr;
+        // A file to read that the drive lacks may come from the data folders.
+        bool found = false;
+        if (reading) {
+            for (const std::string& dir : pc::config().data_dirs) {
+                if (pc::dos_host_path(dos_name, false, mapped, dir)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        name = mapped.c_str();
     }
-    const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
     if (!reading) return std::fopen(name, mode);
     // Opened without waiting, so that a pipe with no writer cannot hold the
     // program, then checked to be a regular file before anything is read.

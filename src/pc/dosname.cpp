@@ -45,7 +45,7 @@ std::string find_entry(const std::string& dir, const std::string& part) {
 
 }  // namespace
 
-bool dos_host_path(const char* name, bool create, std::string& out) {
+bool dos_host_path(const char* name, bool create, std::string& out, const std::string& root) {
     if (name == nullptr) return false;
     const char* p = name;
     if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
@@ -70,7 +70,7 @@ bool dos_host_path(const char* name, bool create, std::string& out) {
         }
     }
     if (parts.empty()) return false;
-    std::string dir = ".";
+    std::string dir = root;
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string found = find_entry(dir, parts[i]);
         if (found.empty()) {

@@ -14,6 +14,7 @@ namespace pc {
 // yet and keeps its spelling when no file matches it.  False when the name
 // cannot be a file of the drive (another drive, a missing directory, an
 // empty name).
-bool dos_host_path(const char* name, bool create, std::string& out);
+// `root` is the host folder that stands for the drive's root.
+bool dos_host_path(const char* name, bool create, std::string& out, const std::string& root = ".");
 
 }  // namespace pc

@@ -64,6 +64,12 @@ void reset(const Config&) {
 const Device kGamePort = {"gameport", reset, nullptr, nullptr};
 
 void joy_input(double x, double y, unsigned buttons) {
+    Input in;
+    in.kind = Input::Joy;
+    in.x = x;
+    in.y = y;
+    in.a = int(buttons);
+    if (!pass_input(in)) return;
     g_attached = true;
     g_x = x;
     g_y = y;
@@ -71,6 +77,9 @@ void joy_input(double x, double y, unsigned buttons) {
 }
 
 void joy_detach() {
+    Input in;
+    in.kind = Input::JoyDetach;
+    if (!pass_input(in)) return;
     g_attached = false;
     g_x = g_y = 0;
     g_buttons = 0;

@@ -87,6 +87,10 @@ const Device kKeyboardController = {"kbc", reset, advance, nullptr};
 uint8_t port61() { return g_port61; }
 
 void key_byte(uint8_t code) {
+    Input in;
+    in.kind = Input::Key;
+    in.a = code;
+    if (!pass_input(in)) return;
     if (g_queue.size() >= kQueueLimit) return;
     g_queue.push_back(code);
     present();

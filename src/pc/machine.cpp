@@ -359,7 +359,17 @@ uint64_t clock() { return g_time64 / kCostUnit; }
 
 int64_t calendar_now() { return g_config.calendar_start + int64_t(clock() / kPitHz); }
 
+namespace {
+InputHook g_input_hook = nullptr;
+}  // namespace
+
+void set_input_hook(InputHook hook) { g_input_hook = hook; }
+bool pass_input(const Input& input) { return !g_input_hook || g_input_hook(input); }
+
 void request_close() {
+    Input in;
+    in.kind = Input::Close;
+    if (!pass_input(in)) return;
     g_close_pending = true;
     g_attention = true;
 }

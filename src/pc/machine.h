@@ -58,6 +58,10 @@ struct Config {
     // True when the calendar time follows the host's clock (real-time host);
     // false for a virtual clock that starts at calendar_start.
     bool realtime = false;
+    // Host folders where a file that the program opens for reading only and
+    // that its own directory lacks is looked for, in order (an installed
+    // game's data).  Files are always written in the program's directory.
+    std::vector<std::string> data_dirs;
 };
 
 // Builds a fresh machine (all devices at power-on state, BIOS vectors in the
@@ -101,6 +105,21 @@ bool mouse_steering();
 // port then reads as with no stick at all).
 void joy_input(double x, double y, unsigned buttons);
 void joy_detach();
+
+// Every input above (the key bytes, the mouse, the stick, the close request)
+// is shown to the host's input hook, when one is set, before it reaches the
+// devices: a host journals it, or holds back input that is not its own while
+// it plays a journal back.  The hook returns false to drop the input.
+struct Input {
+    enum Kind { Key, MouseMove, MousePress, Joy, JoyDetach, Close };
+    Kind kind = Key;
+    int a = 0, b = 0;      // Key: the byte in a; MouseMove: dx, dy; MousePress, Joy: buttons in a
+    double x = 0, y = 0;   // Joy: the axes
+};
+using InputHook = bool (*)(const Input& input);
+void set_input_hook(InputHook hook);
+// False when the hook drops `input`.
+bool pass_input(const Input& input);
 
 // --- screen --------------------------------------------------------------
 struct Picture {

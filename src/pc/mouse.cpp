@@ -172,6 +172,11 @@ const Device kMouseDriver = {"mouse", reset, nullptr, nullptr};
 
 void mouse_move(int dx, int dy) {
     if (!g.present || (dx == 0 && dy == 0)) return;
+    Input in;
+    in.kind = Input::MouseMove;
+    in.a = dx;
+    in.b = dy;
+    if (!pass_input(in)) return;
     g.count_x = int16_t(uint16_t(g.count_x) + uint16_t(dx));
     g.count_y = int16_t(uint16_t(g.count_y) + uint16_t(dy));
     g.x += pixels(dx, g.ratio_x, g.rem_x);
@@ -182,6 +187,10 @@ void mouse_move(int dx, int dy) {
 
 void mouse_press(unsigned buttons) {
     if (!g.present) return;
+    Input in;
+    in.kind = Input::MousePress;
+    in.a = int(buttons & 7);
+    if (!pass_input(in)) return;
     buttons &= 7;
     const unsigned changed = g.buttons ^ buttons;
     for (int b = 0; b < 3; ++b) {

@@ -12,6 +12,9 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export E2E_DIR
+# The per-user folders (the game's files, the window's settings) are the
+# scratch folder's, never the home of whoever runs the tests.
+export XDG_DATA_HOME="$WORK/xdg-data" XDG_CONFIG_HOME="$WORK/xdg-config"
 copy_game() {
     mkdir -p "$2"
     find "$1" -maxdepth 1 -type f ! -name kestrion ! -name ksnloops ! -name kestrion.cfg ! -name kestrion.dat \

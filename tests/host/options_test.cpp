@@ -51,6 +51,19 @@ TEST(Options, Good) {
     EXPECT_EQ(w.renderer, "software");
     EXPECT_TRUE(w.verbose);
     EXPECT_FALSE(w.headless);
+    EXPECT_FALSE(w.scaling_fit);
+    EXPECT_FALSE(w.pause_inactive);
+
+    host::Options x;
+    ASSERT_EQ(parse({"--scaling", "fit", "--pause-inactive", "--record", "j.txt", "--dir=games"}, x), 0);
+    EXPECT_TRUE(x.scaling_fit);
+    EXPECT_TRUE(x.pause_inactive);
+    EXPECT_EQ(x.record, "j.txt");
+    EXPECT_EQ(x.dir, "games");
+    host::Options r;
+    ASSERT_EQ(parse({"--headless", "--replay", "j.txt", "--scaling=integer"}, r), 0);
+    EXPECT_EQ(r.replay, "j.txt");
+    EXPECT_FALSE(r.scaling_fit);
 
     host::Options d;
     ASSERT_EQ(parse({}, d), 0);
@@ -99,6 +112,12 @@ TEST(Options, BadGivesStatusTwoAndOneLine) {
         {"--heap-kb", ""},
         {"--headless=yes"},
         {"--out="},
+        {"--scaling", "stretch"},
+        {"--scaling"},
+        {"--pause-inactive=yes"},
+        {"--record"},
+        {"--headless", "--replay", "j", "--script", "s"},
+        {"--replay", "j", "--record", "k"},
     };
     for (const auto& args : cases) {
         host::Options o;

@@ -1,6 +1,7 @@
 // Builds the start-up logo "lumo.lcr" from its description in data/logo/.
 // The picture is written in the plain form: the 10-byte header, the palette,
 // then the pixels row after row.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/common/png.h"
 #include "mkdata.h"
 
 namespace mkdata {
@@ -42,6 +44,68 @@ void glowing_line(Canvas& cv, double x0, double y0, double x1, double y1, uint8_
     cv.line(x0, y0, x1, y1, colour, 1);
 }
 
+// The game's icon: the rings of the logo, cut out square around their
+// centre and brought down to kIconSize pixels.  Each icon pixel takes the
+// brightest of the logo pixels under it, channel by channel, so that the
+// one-pixel lines of the rings stay lit instead of fading into the black.
+constexpr int kIconSize = 128;
+
+pc::Picture icon_of(const Canvas& cv, const std::vector<uint8_t>& palette, int cx, int cy, int half) {
+    pc::Picture icon;
+    icon.width = icon.height = kIconSize;
+    icon.rgb.assign(size_t(kIconSize) * kIconSize, 0);
+    const int side = 2 * half;
+    for (int y = 0; y < kIconSize; ++y) {
+        for (int x = 0; x < kIconSize; ++x) {
+            uint32_t best[3] = {0, 0, 0};
+            for (int sy = y * side / kIconSize; sy < (y + 1) * side / kIconSize + 1 && sy < side; ++sy) {
+                for (int sx = x * side / kIconSize; sx < (x + 1) * side / kIconSize + 1 && sx < side; ++sx) {
+                    const int px = cx - half + sx, py = cy - half + sy;
+                    if (px < 0 || py < 0 || px >= cv.w || py >= cv.h) continue;
+                    const uint8_t c = cv.px[size_t(py) * size_t(cv.w) + size_t(px)];
+                    for (int k = 0; k < 3; ++k) best[k] = std::max<uint32_t>(best[k], palette[c * 3u + k]);
+                }
+            }
+            // DAC units (0..63) to 8 bits.
+            auto to8 = [](uint32_t v) { return (v << 2) | (v >> 4); };
+            icon.rgb[size_t(y) * kIconSize + size_t(x)] = to8(best[0]) << 16 | to8(best[1]) << 8 | to8(best[2]);
+        }
+    }
+    return icon;
+}
+
+// A 24-bit uncompressed BMP of `p` (rows bottom up, padded to four bytes),
+// the form the window library reads for the window's icon.
+std::vector<uint8_t> bmp_of(const pc::Picture& p) {
+    const uint32_t row = (uint32_t(p.width) * 3 + 3) / 4 * 4;
+    const uint32_t data = row * uint32_t(p.height);
+    std::vector<uint8_t> out;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    out.push_back('B');
+    out.push_back('M');
+    put(54 + data, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(uint32_t(p.width), 4);
+    put(uint32_t(p.height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(data, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = p.height - 1; y >= 0; --y) {
+        for (int x = 0; x < p.width; ++x) put(p.rgb[size_t(y) * size_t(p.width) + size_t(x)], 3);
+        for (uint32_t i = uint32_t(p.width) * 3; i < row; ++i) out.push_back(0);
+    }
+    return out;
+}
+
 bool fail(int line_no, const std::string& msg) {
     std::fprintf(stderr, "mkdata: lumo.txt line %d: %s\n", line_no, msg.c_str());
     return false;
@@ -58,6 +122,7 @@ bool build_logo(const std::string& data_dir, const std::string& out_dir) {
     std::map<char, std::vector<double>> glyphs;  // x0 y0 x1 y1 per stroke
     std::vector<std::pair<int, std::string>> draws;  // line number, drawing command
 
+    pc::Picture icon;
     std::istringstream in(text);
     std::string line;
     int line_no = 0;
@@ -98,7 +163,7 @@ bool build_logo(const std::string& data_dir, const std::string& out_dir) {
                     return fail(line_no, "bad stroke '" + stroke + "'");
                 strokes.insert(strokes.end(), {x0, y0, x1, y1});
             }
-        } else if (cmd == "ring" || cmd == "text") {
+        } else if (cmd == "ring" || cmd == "text" || cmd == "icon") {
             draws.emplace_back(line_no, line);
         } else {
             return fail(line_no, "unknown command '" + cmd + "'");
@@ -110,7 +175,12 @@ bool build_logo(const std::string& data_dir, const std::string& out_dir) {
         std::istringstream s(text_of_draw);
         std::string cmd;
         s >> cmd;
-        if (cmd == "ring") {
+        if (cmd == "icon") {
+            // The icon is the picture as drawn so far.
+            int cx, cy, half;
+            if (!(s >> cx >> cy >> half) || half <= 0 || half > 512) return fail(draw_line, "bad icon");
+            icon = icon_of(cv, palette, cx, cy, half);
+        } else if (cmd == "ring") {
             double cx, cy, radius;
             std::string gaps;
             int colour;
@@ -163,7 +233,18 @@ bool build_logo(const std::string& data_dir, const std::string& out_dir) {
     put16(0);
     file.insert(file.end(), palette.begin(), palette.end());
     file.insert(file.end(), cv.px.begin(), cv.px.end());
-    return write_file(out_dir + "/lumo.lcr", file);
+    if (!write_file(out_dir + "/lumo.lcr", file)) return false;
+
+    if (icon.width == 0) {
+        std::fprintf(stderr, "mkdata: lumo.txt has no icon line\n");
+        return false;
+    }
+    const std::vector<uint8_t> png = host::png_encode(icon);
+    if (png.empty()) {
+        std::fprintf(stderr, "mkdata: cannot encode the icon\n");
+        return false;
+    }
+    return write_file(out_dir + "/kestrion.png", png) && write_file(out_dir + "/kestrion-icon.bmp", bmp_of(icon));
 }
 
 }  // namespace mkdata

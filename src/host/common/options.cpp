@@ -116,11 +116,12 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err, st
             return true;
         };
         const char* v = nullptr;
-        if (arg == "--headless" || arg == "--fullscreen" || arg == "--no-sound" || arg == "--no-mouse" || arg == "--help" ||
+        if (arg == "--headless" || arg == "--fullscreen" || arg == "--pause-inactive" || arg == "--no-sound" || arg == "--no-mouse" || arg == "--help" ||
             arg == "--version" || arg == "--verbose") {
             if (!flag()) return fail(err, "option takes no value", arg.c_str());
             if (arg == "--headless") out.headless = true;
             if (arg == "--fullscreen") out.fullscreen = true;
+            if (arg == "--pause-inactive") out.pause_inactive = true;
             if (arg == "--no-sound") out.no_sound = true;
             if (arg == "--no-mouse") out.no_mouse = true;
             if (arg == "--help") out.help = true;
@@ -133,8 +134,16 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err, st
                 std::strspn(v, "abcdefghijklmnopqrstuvwxyz0123456789") != std::strlen(v))
                 return fail(err, "--renderer needs a renderer's name (auto, software, opengl, ...)", v);
             out.renderer = v;
-        } else if (arg == "--script" || arg == "--out" || arg == "--audio") {
+        } else if (arg == "--scaling") {
+            if (!take(v) || (std::strcmp(v, "integer") != 0 && std::strcmp(v, "fit") != 0))
+                return fail(err, "--scaling needs integer or fit", v);
+            out.scaling_fit = std::strcmp(v, "fit") == 0;
+        } else if (arg == "--script" || arg == "--out" || arg == "--audio" || arg == "--record" || arg == "--replay" ||
+                   arg == "--dir") {
             if (!take(v) || !*v) return fail(err, "option needs a file name", arg.c_str());
+            if (arg == "--record") out.record = v;
+            if (arg == "--replay") out.replay = v;
+            if (arg == "--dir") out.dir = v;
             if (arg == "--script") out.script = v;
             if (arg == "--out") out.out = v;
             if (arg == "--audio") out.audio = v;
@@ -171,6 +180,9 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err, st
         }
     }
     if (!out.headless && !out.script.empty()) return fail(err, "--script needs --headless", nullptr);
+    if (!out.replay.empty() && !out.script.empty()) return fail(err, "--replay plays a journal, not a script", nullptr);
+    if (!out.replay.empty() && !out.record.empty())
+        return fail(err, "--replay and --record cannot go together", nullptr);
     return 0;
 }
 
@@ -201,6 +213,7 @@ pc::Config make_config(const Options& options, int64_t now_local, char* const* e
     c.ems_kb = options.ems_kb;
     c.sound_card = !options.no_sound;
     c.mouse = !options.no_mouse;
+    c.data_dirs = options.data_dirs;
     if (options.headless) {
         // A virtual clock: the calendar starts where the options say, so
         // that two runs of one script are the same run.
@@ -225,6 +238,11 @@ void print_usage(FILE* out) {
         "  --audio FILE.wav      write the sound output to a WAV file\n"
         "  --fullscreen          start in fullscreen (F11 switches)\n"
         "  --scale N             window size as N times 640 x 480\n"
+        "  --scaling integer|fit window: whole multiples of 640 x 480 (default) or fill at 4:3\n"
+        "  --pause-inactive      window: the game stands still while the window lacks focus\n"
+        "  --record FILE         write a journal of every input of the run to FILE\n"
+        "  --replay FILE         play a journal back (headless: the same run, bit for bit)\n"
+        "  --dir DIR             the game's folder for its files (default: see the manual)\n"
         "  --no-sound            no sound card in the machine\n"
         "  --no-mouse            no mouse in the machine\n"
 "  --joy-deadzone N      window: pad deflections below N% read as centred (default 10)\n"

@@ -29,6 +29,13 @@ struct Options {
     uint32_t heap_kb = 500;
     std::string renderer;      // window host: "" or "auto" = choose, else a renderer's name
     bool verbose = false;      // window host: say what it chose (renderer, sound device)
+    bool scaling_fit = false;  // window: fill the window at 4:3 instead of whole multiples
+    bool pause_inactive = false;  // window: the machine stands still while the window lacks focus
+    std::string record;        // journal of the run's input to write ("" = none)
+    std::string replay;        // journal to play back instead of live input ("" = none)
+    std::string dir;           // the PC's current directory ("" = chosen at start)
+    std::string audio_device;  // window: the sound device by name ("" = the default)
+    std::vector<std::string> data_dirs;  // where data files the PC's directory lacks are read from
     bool help = false;
     bool version = false;
 };

@@ -128,6 +128,11 @@ void HeadlessHost::mouse(int dx, int dy, unsigned buttons) {
 void HeadlessHost::joy(double x, double y, unsigned buttons) { pc::joy_input(x, y, buttons); }
 
 void HeadlessHost::shot(const std::string& name) {
+    if (journal_) journal_->note_shot(name);
+    take_shot(name);
+}
+
+void HeadlessHost::take_shot(const std::string& name) {
     pc::Picture picture;
     pc::render(picture);
     const std::string path = in_out_dir(options_, name);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/common/journal.h"
 #include "host/common/options.h"
 #include "host/common/peripherals.h"
 #include "host/headless/script.h"
@@ -29,6 +30,12 @@ public:
     bool printer_out(uint8_t byte) override { return peripherals_.print(byte); }
     void serial_out(int port, uint8_t byte) override { peripherals_.serial(port, byte); }
 
+    // A screenshot of the screen as it is now, into --out, as the script's
+    // `shot` takes it.
+    void take_shot(const std::string& name);
+    // The journal that hears of the script's screenshots.
+    void set_journal(JournalHost* journal) { journal_ = journal; }
+
     // Machine time when the run is asked to end.
     uint64_t end_time() const { return end_; }
 
@@ -50,6 +57,7 @@ private:
     bool in_sync_ = false;
     bool audio_open_ = false;
     bool capture_failed_ = false;
+    JournalHost* journal_ = nullptr;
 };
 
 }  // namespace host

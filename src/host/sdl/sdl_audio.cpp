@@ -28,6 +28,7 @@ SDL_AudioDeviceID device = 0;
 SDL_AudioSpec spec{};
 bool opened_subsystem = false;
 unsigned source_rate = kCardRate;
+std::string chosen;  // the device asked for by name ("" = the default)
 // Samples the producer could not queue (the queue full: the device stalled),
 // and when the callback last ran.
 std::atomic<uint64_t> refused{0}, refused_still{0};
@@ -54,7 +55,11 @@ bool open_device() {
     queue.clear();
     // The device's own rate is taken as it is (the feed resamples to it);
     // the format, channels and buffer are converted by SDL if need be.
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!chosen.empty()) {
+        device = SDL_OpenAudioDevice(chosen.c_str(), 0, &want, &spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (device == 0) std::fprintf(stderr, "kestrion: no sound device called %s; using the default\n", chosen.c_str());
+    }
+    if (device == 0) device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) return false;
     feed.configure(source_rate, spec.freq, spec.samples);
     SDL_PauseAudioDevice(device, 0);
@@ -105,6 +110,12 @@ void audio_device_close() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         opened_subsystem = false;
     }
+}
+
+void audio_device_choose(const std::string& name) { chosen = name; }
+
+void audio_device_pause(bool paused) {
+    if (device) SDL_PauseAudioDevice(device, paused ? 1 : 0);
 }
 
 std::string audio_device_description() {

@@ -26,6 +26,8 @@
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/sdl_mouse.h"
 #include "host/sdl/sdl_pad.h"
+#include "host/sdl/sdl_window.h"
+#include "host/common/journal.h"
 
 namespace host {
 
@@ -95,6 +97,11 @@ struct SdlHost::Impl {
 
     SdlPad pad;
 
+    WindowKeys window_keys;
+    Fullscreen fullscreen_switch;
+    JournalHost* journal = nullptr;
+    bool paused = false;  // --pause-inactive and the window lacks focus
+
     uint64_t wall_clock(Clock::time_point now) const {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - wall_base).count();
         return clock_base + static_cast<uint64_t>(static_cast<unsigned __int128>(ns < 0 ? 0 : ns) * pc::kPitHz /
@@ -117,20 +124,52 @@ struct SdlHost::Impl {
 
     void on_key(const SDL_KeyboardEvent& e) {
         if (e.type == SDL_KEYDOWN) {
+            if (window_key(e)) return;
             if (e.repeat) return;  // the PC keyboard makes its own repeats
-            if (e.keysym.scancode == SDL_SCANCODE_F11) {
-                toggle_fullscreen();
-                return;
-            }
             send(keyboard.down(e.keysym.scancode, e.keysym.sym, micros(Clock::now())));
         } else {
+            if (window_key(e)) return;
             send(keyboard.up(e.keysym.scancode));
         }
     }
 
+    // F11, Alt+Enter and F12 are the window's, never the PC's.
+    bool window_key(const SDL_KeyboardEvent& e) {
+        bool swallow = false;
+        switch (window_keys.on_key(e, swallow)) {
+        case WindowKeys::ToggleFullscreen: toggle_fullscreen(); break;
+        case WindowKeys::Screenshot: {
+            const std::string name = take_screenshot();
+            if (!name.empty() && journal) journal->note_shot(name);
+            break;
+        }
+        case WindowKeys::None: break;
+        }
+        return swallow;
+    }
+
+    // --pause-inactive: while the window lacks focus the machine stands
+    // still inside this call and the sound device pauses; the wall clock is
+    // anchored again afterwards, so the program never sees the gap.
+    void stand_still() {
+        audio_device_pause(true);
+        while (paused && !close_sent && !JournalHost::signal_pending()) {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, 100)) {
+                on_event(e);
+                if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) break;
+            }
+            present(Clock::now());
+        }
+        paused = false;
+        audio_device_pause(false);
+        wall_base = Clock::now();
+        clock_base = last_clock;
+    }
+
     void toggle_fullscreen() {
-        fullscreen = !fullscreen;
-        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        fullscreen_switch.toggle(window);
+        fullscreen = fullscreen_switch.on();
         redraw();  // into the new size
     }
 
@@ -150,7 +189,11 @@ struct SdlHost::Impl {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::request_close();
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                release_all_keys();
+                if (options.pause_inactive) paused = true;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) paused = false;
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw();
             break;
         case SDL_KEYDOWN:
@@ -270,6 +313,7 @@ struct SdlHost::Impl {
             last_pump = now;
             ++stats.pumps;
             if (pump()) input = true;
+            if (paused) stand_still();
         }
         send(keyboard.repeat(micros(now)));
         if (!close_sent && clock >= end_clock) {
@@ -312,23 +356,27 @@ bool SdlHost::open(const Options& options, std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal is the PC's
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SdlMouse::hints();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot start the display: ") + SDL_GetError();
+    // No display, or only an off-screen one that nobody asked for: the
+    // caller says so ("no display") rather than running unseen.
+    int init = 0;
+    {
+        QuietStderr quiet;  // the display libraries' own complaints
+        init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (init != 0) {
+        error.clear();
+        return false;
+    }
+    if (!display_is_real()) {
+        SDL_Quit();
+        error.clear();
         return false;
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);  // none is fine
 
-    int scale = options.scale;
-    SDL_Rect usable{0, 0, 0, 0};
-    if (scale <= 0) {
-        scale = 2;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-            while (scale > 1 && (640 * scale > usable.w || 480 * scale > usable.h)) --scale;
-        }
-    }
+    const int scale = window_scale(options.scale);
     m.fullscreen = options.fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (m.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     m.window = SDL_CreateWindow("Kestrion", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                                 flags);
     if (!m.window) {
@@ -337,8 +385,11 @@ bool SdlHost::open(const Options& options, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(m.window, 320, 240);
+    set_window_icon(m.window);
+    if (m.fullscreen) m.fullscreen_switch.set(m.window, true);
     m.mouse.attach(m.window);
     m.pad.set_deadzone(options.joy_deadzone / 100.0);
+    m.screen.set_fit(options.scaling_fit);
     if (!m.screen.open(m.window, options.renderer, error)) {
         error = "cannot draw into the window: " + error;
         SDL_DestroyWindow(m.window);
@@ -356,7 +407,13 @@ bool SdlHost::open(const Options& options, std::string& error) {
     if (options.seconds > 0) {
         m.end_clock = static_cast<uint64_t>(options.seconds * static_cast<double>(pc::kPitHz) + 0.5);
     }
-    m.audio = audio_device_open();
+    {
+        // Without a device the sound libraries print pages; one line here.
+        audio_device_choose(options.audio_device);
+        QuietStderr quiet;
+        m.audio = audio_device_open();
+    }
+    if (!m.audio && !options.no_sound) std::fprintf(stderr, "kestrion: no sound device; the game plays silently\n");
     if (options.verbose) {
         std::fprintf(stderr, "kestrion: display: %s\n", SDL_GetCurrentVideoDriver());
         std::fprintf(stderr, "kestrion: renderer: %s\n", m.screen.description().c_str());
@@ -448,6 +505,8 @@ uint64_t SdlHost::idle_until(uint64_t deadline) {
 }
 
 SdlHost::Stats SdlHost::stats() const { return impl_->stats; }
+
+void SdlHost::set_journal(JournalHost* journal) { impl_->journal = journal; }
 
 void SdlHost::audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) {
     Impl& m = *impl_;

@@ -41,6 +41,8 @@ public:
         uint64_t sleeps = 0;   // times the host slept
     };
     Stats stats() const;
+    // The journal that hears of the window's screenshots.
+    void set_journal(class JournalHost* journal);
 
     struct Impl;
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "host/common/renderer_choice.h"
+#include "host/common/view.h"
 
 namespace host {
 
@@ -115,7 +116,6 @@ bool Screen::open(SDL_Window* window, const std::string& requested_in, std::stri
         description_ = std::string(info.name ? info.name : "?") + " (hardware accelerated)";
     }
     renderer_ = r;
-    SDL_RenderSetLogicalSize(renderer_, 640, 480);
     return true;
 }
 
@@ -134,7 +134,6 @@ bool Screen::open_renderer(int index, std::string& error) {
         description_ += ": " + gl + (gl_renderer_is_software(gl) ? ", which draws on the processor" : "");
     }
     description_ += ")";
-    SDL_RenderSetLogicalSize(renderer_, 640, 480);
     return true;
 }
 
@@ -178,7 +177,13 @@ bool Screen::flip() {
         // and the whole screen are drawn each time.
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        // The view is worked out in the output's own pixels, which on a
+        // high-DPI display are more than the window's points.
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        const pc::Rect v = screen_view(ow, oh, fit_);
+        const SDL_Rect dst{v.x, v.y, v.w, v.h};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         SDL_RenderPresent(renderer_);
         return true;
     }
@@ -199,13 +204,9 @@ bool Screen::fetch_surface() {
     surface_ = s;
     surface_w_ = s->w;
     surface_h_ = s->h;
-    // The largest 4:3 area, centred; black bars around it.
-    int vw = s->w, vh = s->w * 3 / 4;
-    if (vh > s->h) {
-        vh = s->h;
-        vw = s->h * 4 / 3;
-    }
-    view_ = SDL_Rect{(s->w - vw) / 2, (s->h - vh) / 2, vw, vh};
+    // The screen's area, centred; black bars around it.
+    const pc::Rect v = screen_view(s->w, s->h, fit_);
+    view_ = SDL_Rect{v.x, v.y, v.w, v.h};
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     map_w_ = map_h_ = 0;
     invalid_ = false;

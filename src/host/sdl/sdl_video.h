@@ -38,6 +38,11 @@ public:
     // be the whole picture, and the bars around it are drawn again.
     void invalidate() { invalid_ = true; }
     bool invalid() const { return invalid_; }
+    // Whole multiples of 640 x 480 (the default) or the largest 4:3 area.
+    void set_fit(bool fit) {
+        fit_ = fit;
+        invalid_ = true;
+    }
 
 private:
     bool open_renderer(int index, std::string& error);
@@ -50,6 +55,7 @@ private:
     std::string description_;
     bool pending_ = false;
     bool invalid_ = true;
+    bool fit_ = false;
 
     // Accelerated path.
     SDL_Renderer* renderer_ = nullptr;
