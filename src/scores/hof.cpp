@@ -97,6 +97,15 @@ bool joystick_key() {
     return false;
 }
 
+// Two readings, so that the previous and the current button states both date
+// from now: a button let go before a screen came up (fire held as the game
+// ended) is not taken for an answer on it.
+void joystick_settle() {
+    if (!joy_enabled) return;
+    joy_read();
+    joy_read();
+}
+
 int16_t wait_poll() { return joystick_key() ? 1 : mouse_input(); }
 int16_t name_poll() { return joystick_key() ? 1 : kbd_hit(); }
 
@@ -118,6 +127,7 @@ void quarters_screen() {
     mouse_show();
     mouse_moveto(160, 100);
     kbd_flush();
+    joystick_settle();
     mouse_click_key(KEY_ENTER);
     wait_key();
     mouse_hide();
@@ -169,6 +179,7 @@ void name_entry() {
     vgaprn_gotoxy(8, 14);
     vgaprn_bg = 8;
     kbd_flush();
+    joystick_settle();
     char name[33] = "";
     if (vgaprn_getline(name, 30, kNameFlags, nullptr, nullptr, name_poll) == KEY_ESC) name[0] = 0;
     name[30] = 0;
@@ -283,6 +294,7 @@ void browse() {
     mouse_show();
     mouse_moveto(160, 100);
     kbd_flush();
+    joystick_settle();
     mouse_click_key(KEY_ENTER);
     for (bool done = false; !done;) {
         const int16_t key = wait_key();

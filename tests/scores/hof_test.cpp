@@ -186,6 +186,40 @@ TEST_F(HallOfFame, StickButtonsAnswerTheNameFieldAndTheTable) {
     }
 }
 
+// A stick button let go before a screen came up (say, fire held as the game
+// ended and released during "GAME OVER") answers nothing on that screen:
+// the quarters notice, the name field and the table wait for the player.
+TEST_F(HallOfFame, AButtonLetGoBeforeTheScreenAnswersNothing) {
+    struct Case {
+        uint32_t games;  // before this game
+        const char* script;
+    } cases[] = {
+        {10, "type Al\nkey enter\nwait 200ms\nkey down\nwait 100ms\nkey esc"},
+        // The notice takes B (typed after it has thrown away the waiting keys).
+        {39, "wait 1500ms\ntype B\nwait 500ms\ntype Al\nkey enter\nwait 200ms\nkey down\nwait 100ms\nkey esc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.games);
+        play(c.script);
+        joy_init();
+        joy_enabled = 1;
+        hisc_games_played = c.games;
+        falling_table();
+        // Button 1 held at the last reading, up by now.
+        pc::joy_input(0, 0, 1);
+        joy_read();
+        pc::joy_input(0, 0, 0);
+        hisc_last_score = 20000;
+        hall_of_fame('2');
+        EXPECT_STREQ(stored(1).name, "Al");
+        pc::joy_input(0, 0, 1);
+        joy_read();
+        pc::joy_input(0, 0, 0);
+        hall_of_fame('(');
+        EXPECT_EQ(hof_scroll_offset(), 1);
+    }
+}
+
 TEST_F(HallOfFame, BrowseKeysScrollTheTable) {
     struct Case {
         std::string keys;  // the last key leaves
