@@ -7,3 +7,11 @@ native=$1
 web=$2
 echo "web: node build against the native one"
 bash tests/web/node_headless.sh "$native/game/kestrion" "$web/node/kestrion.js" "$native/game"
+
+# The browser's driver, exactly as package-lock.json names it; installed again
+# only when the lock file changed.
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    npm ci --no-audit --no-fund
+fi
+echo "web: the page in chromium"
+node tests/web/page_test.js "$native/web" "${WEB_SCREENSHOT:-}"

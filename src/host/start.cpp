@@ -17,6 +17,9 @@
 #ifdef KESTRION_HAVE_SDL
 #include "host/sdl/sdl_host.h"
 #endif
+#ifdef KESTRION_HAVE_WEB
+#include "host/web/web_host.h"
+#endif
 
 namespace host {
 
@@ -26,6 +29,9 @@ HeadlessHost* headless_host = nullptr;
 JournalHost* journal_host = nullptr;
 #ifdef KESTRION_HAVE_SDL
 SdlHost* sdl_host = nullptr;
+#endif
+#ifdef KESTRION_HAVE_WEB
+WebHost* web_host = nullptr;
 #endif
 
 // A closed window (or the end of a script) ends the program the way a
@@ -53,6 +59,9 @@ void finish_host() {
 #ifdef KESTRION_HAVE_SDL
     if (sdl_host) sdl_host->finish();
 #endif
+#ifdef KESTRION_HAVE_WEB
+    if (web_host) web_host->finish();
+#endif
 }
 
 }  // namespace
@@ -78,7 +87,14 @@ int start_machine(const Options& options_in, const char* program) {
         }
         machine_host = headless_host;
     } else {
-#ifdef KESTRION_HAVE_SDL
+#if defined(KESTRION_HAVE_WEB)
+        web_host = new WebHost();
+        if (!web_host->open(options, error)) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 1;
+        }
+        machine_host = web_host;
+#elif defined(KESTRION_HAVE_SDL)
         sdl_host = new SdlHost();
         if (!sdl_host->open(options, error)) {
             if (error.empty())

@@ -1,0 +1,72 @@
+// The calls between the browser host and the page's script (web/kestrion.js),
+// which keeps its state in the page object `kestrionPage`.
+#include "host/web/web_page.h"
+
+#include <emscripten.h>
+
+namespace host {
+
+namespace {
+
+WebStats stats;
+
+EM_JS(int, js_page_attach, (), {
+    return (typeof kestrionPage !== "undefined" && kestrionPage.attach()) ? 1 : 0;
+});
+
+// Copies up to `max` queued events, five ints each, to `out`; the answer is
+// how many.
+EM_JS(int, js_page_events, (int* out, int max), { return kestrionPage.takeEvents(out, max); });
+
+EM_JS(void, js_page_put, (const uint8_t* rgba, int w, int h, int x, int y, int pw, int ph),
+      { kestrionPage.putPicture(rgba, w, h, x, y, pw, ph); });
+
+EM_JS(void, js_page_lock, (int on), { kestrionPage.pointerLock(on != 0); });
+
+EM_JS(void, js_page_finished, (), { kestrionPage.finished(); });
+
+}  // namespace
+
+WebStats& web_stats() { return stats; }
+
+bool page_attach(std::string& error) {
+    if (js_page_attach()) return true;
+    error = "the page has no canvas for the game";
+    return false;
+}
+
+std::vector<PageEvent> page_take_events() {
+    std::vector<PageEvent> events;
+    constexpr int kBatch = 64;
+    int raw[kBatch * 5];
+    for (;;) {
+        const int n = js_page_events(raw, kBatch);
+        for (int i = 0; i < n; ++i) {
+            const int* r = raw + i * 5;
+            PageEvent e;
+            e.kind = r[0];
+            e.a = r[1];
+            e.b = r[2];
+            e.c = r[3];
+            e.d = r[4];
+            events.push_back(e);
+        }
+        if (n < kBatch) break;
+    }
+    return events;
+}
+
+void page_put_picture(const uint8_t* rgba, int w, int h, pc::Rect part) {
+    js_page_put(rgba, w, h, part.x, part.y, part.w, part.h);
+}
+
+void page_pointer_lock(bool on) { js_page_lock(on ? 1 : 0); }
+
+void page_finished() { js_page_finished(); }
+
+}  // namespace host
+
+// The figures, for the page's tests: the doubles of WebStats, in order.
+extern "C" EMSCRIPTEN_KEEPALIVE const double* kestrion_stats() {
+    return &host::stats.clock;
+}
