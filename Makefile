@@ -12,7 +12,9 @@ CMAKE_ARGS ?=
 CONFIG       := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 CONFIG_STAMP := $(BUILD)/.make-configuration
 
-.PHONY: all deps configure build play test bench clean web play-web test-web
+PREFIX     ?= /usr/local
+
+.PHONY: all deps configure build play test bench clean install web play-web test-web
 
 all: build
 
@@ -54,6 +56,10 @@ play-web: web
 # The node build against the native one, then the page in a real browser.
 test-web: web
 	@scripts/test-web.sh "$(BUILD)" "$(WEB_BUILD)"
+
+# The game, its data, desktop entry, icon, metainfo and manual under PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: build
 	@scripts/run-bench.sh $(BUILD)

@@ -132,6 +132,9 @@ int enter_folder(host::Options& options) {
     }
     options.out = absolute(options.out, cwd);
     options.script = absolute(options.script, cwd);
+    // The window host writes its capture where it is named (the headless
+    // host puts a relative name in the --out folder, made absolute above).
+    if (!options.headless) options.audio = absolute(options.audio, cwd);
     const size_t slash = player.file.rfind('/');
     if (slash == std::string::npos) return -1;
     const std::string folder = slash == 0 ? "/" : player.file.substr(0, slash);
@@ -187,9 +190,10 @@ void show(int row, const std::string& text) {
 
 [[noreturn]] void play() {
     sound_startup(22050);
+    // Nothing can be played: an error, not a normal end.
     if (!pbdig.present) {
-        std::fprintf(stderr, "ksnloops: the machine has no sound card\n");
-        svcs_abort(20);
+        svcs_clue("the machine has no sound card");
+        svcs_abort(105);
     }
     audio_effects = 1;
     audio_music = 1;
@@ -220,8 +224,9 @@ void show(int row, const std::string& text) {
             for (int i = 0; i < RL_RLOOPS; ++i)
                 if (rl_rloops[i].name[0]) names.push_back(rl_rloops[i].name);
             if (names.empty()) {
-                std::fprintf(stderr, "ksnloops: %s: no loops in it\n", player.file.c_str());
-                svcs_abort(20);
+                const std::string clue = "no loops in '" + player.file + "'";
+                svcs_clue(clue.c_str());
+                svcs_abort(105);
             }
         } else {
             rloop_library(player.file.c_str(), 0);

@@ -90,8 +90,13 @@ void sequencer_play() {
     if (initialised()) rl_sequencer.playing = 1;
 }
 
+// A stopped song is no longer placed in the ring: when it plays again, its
+// first step goes to the mix origin of that moment, even when no pump has
+// run in between (the driver's clear resets the ring and its play position).
 void sequencer_stop() {
-    if (initialised()) rl_sequencer.playing = 0;
+    if (!initialised()) return;
+    rl_sequencer.playing = 0;
+    rl_sequencer.next_position = -1;
 }
 
 void sequencer_rewind() {

@@ -7,8 +7,9 @@ loops in the order they were queued.  The song is laid out as the sequencer
 does it (loops end to end; with --repeat the first is the loop-back entry and
 no entry ever leaves), every hit adds its thump's samples from its step on
 (1211 samples a step): normal, double, half, or resampled by the pitch table
-at half level.  The capture, from its first sound on, minus that sum (clipped
-as the card clips) must be silence, and so must everything before it.  A
+at half level.  That sum must stay within the card's range (the demo kit
+never clips), and the capture, from its first sound on, minus it must be
+silence, and so must everything before it.  A
 repeated song is compared up to the end of its run, SECONDS of machine time,
 less the card's last buffer.
 """
@@ -131,6 +132,11 @@ for rendered, lp, t in plays:
                     f -= 128
                     j += 1
 assert hits > 0, "no hit in the song"
+# The demo kit is made to be played at every level without clipping: the
+# thumps of a song never add up beyond what the card can put out.
+over = [i for i, v in enumerate(total) if not -128 <= v <= 127]
+assert not over, "the thumps add up beyond the card's range in %d samples, the first at step %d" % (
+    len(over), over[0] // STEP)
 expected = [max(-128, min(127, v)) for v in total]
 
 first_out = next((i for i, v in enumerate(out) if v != 0x80), None)

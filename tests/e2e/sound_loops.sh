@@ -51,4 +51,17 @@ status=$?
 set -e
 [ $status -eq 105 ] && grep -q "clue:'rl: 'nothing' not in 'demo.drl''" missing.out ||
     { echo "a missing loop: status $status"; cat missing.out; exit 1; }
+
+# Nothing to play is an error, not a normal end: a machine without a sound
+# card, or a library without a loop in it.
+printf 'no loop here\n' > empty.drl
+for run in "--no-sound game/demo.drl" "empty.drl"; do
+    set +e
+    # shellcheck disable=SC2086
+    "$KSNLOOPS" --headless $run > nothing.out 2>&1
+    status=$?
+    set -e
+    [ $status -eq 105 ] || { echo "ksnloops $run: status $status"; cat nothing.out; exit 1; }
+done
+grep -q "clue:'no loops in 'empty.drl''" nothing.out
 echo "ok"

@@ -205,6 +205,21 @@ TEST_F(SequencerTest, PlayingAgainStartsAtTheOriginOfThatMoment) {
     EXPECT_EQ(pbdig.ring[(origin + PBDIG_RING - 1) % PBDIG_RING], 0);
 }
 
+// The driver's clear (a restart of the card) stops the song and empties the
+// ring; played again at once, before any pump, the song goes on from the
+// new origin rather than from where it had rendered to.
+TEST_F(SequencerTest, PlayedAgainRightAfterAClearStartsAtTheNewOrigin) {
+    compile("=K=tick\n__1\n:K*\n_end\n", "one");
+    sequencer_append("one", 1, 0);
+    play(3);
+    pbdig_clear();
+    sequencer_play();
+    sound_pump();
+    const uint32_t origin = pbdig_mix_origin();
+    const std::vector<int8_t> tick = as_signed(tick_bytes());
+    for (uint32_t i = 0; i < 600; ++i) ASSERT_EQ(pbdig.ring[(origin + i) % PBDIG_RING], tick[i]) << i;
+}
+
 TEST_F(SequencerTest, AnAttachedDatabaseGivesEveryThump) {
     database({{1, 300}, {2, 50}}, "drums");
     db_record db{};
