@@ -190,8 +190,9 @@ async function main() {
     const turned = pixelsOf(await canvas(page), box);
     check(turned.length > 20 && moved(still, turned) > 20, "Left turns the ship", moved(still, turned) + " pixels changed");
     // Space fires: a shot of the ship's colour away from the ship.
-    // Space fires: pixels of the ship's colour appear away from it, where
-    // none appear without a key (the stars stand still).
+    // Space fires: pixels of the ship's colour appear away from it, far more
+    // than appear without a key (the stars stand still; a hunter may come
+    // out of the fortress meanwhile).
     const away = async () => pixelsOf(await canvas(page), box, true);
     const appearing = async (base, ms) => {
       const seen = new Set();
@@ -205,7 +206,7 @@ async function main() {
     const unprompted = await appearing(calm, 250);
     await tap(page, "Space");
     const fired = await appearing(calm, 400);
-    check(unprompted <= 8 && fired >= unprompted + 20, "Space fires a shot",
+    check(fired >= 2 * unprompted + 20, "Space fires a shot",
           unprompted + " new pixels without it, " + fired + " with it");
     // Frames and time over five seconds of play.
     await sleep(500);
