@@ -40,6 +40,8 @@ TEST_F(RloopTest, CompiledRecords) {
          7, 4, 2, 0, {"..*.>.<"}},
         {"rest, and a reloop point", "=K=@1\n!rest 2\n__12\n:K**\n_end\n!reloop\n!rest 1\n__1\n:K*\n_end\n", 6, 16, 64, 4,
          {"..**.*"}},
+        {"a letter used before its definition: skipped in pass 1, the first thump in pass 2",
+         "=K=@1\n__12\n|*S.\n|<.S\n_end\n=S=@2\n__1\n:S>\n_end\n", 3, 16, 64, 0, {"*<.", "..>"}},
         {"comments, blanks, CR LF, case and a stop at endrl",
          "* a comment\r\n; another\r\n\r\n   =K=@1   \r\n\t__12\r\n:K*.\r\n_END\r\n!ENDRL\r\nnot read at all\r\n", 2, 16,
          64, 0, {"*."}},
