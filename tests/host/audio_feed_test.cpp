@@ -194,42 +194,6 @@ TEST(DeviceFeed, ABacklogLosesItsOldestSamplesDownToTheTarget) {
     }
 }
 
-TEST(DeviceFeed, UnderrunsDeepenTheTargetAndCalmTimesShallowItAgain) {
-    AudioQueue q;
-    DeviceFeed feed;
-    feed.configure(kCard, kDevice, kFrames);
-    std::vector<int16_t> out(kFrames);
-    const std::vector<uint8_t> block(64, 0x90);
-    const size_t smallest = feed.target();
-    int64_t t = 1000;
-    auto play = [&](double seconds, bool fed) {
-        for (int64_t end = t + int64_t(seconds * 1e9); t < end; t += 5333333) {
-            while (fed && q.samples() < feed.target()) q.push(block.data(), 64, t);
-            feed.fill(q, out.data(), kFrames, t);
-        }
-    };
-    play(2, true);
-    // Three times dry: three blocks deeper, never more than the most.
-    for (int i = 0; i < 3; ++i) {
-        while (q.samples() > 0) feed.fill(q, out.data(), kFrames, t += 5333333);
-        play(0.5, true);
-    }
-    EXPECT_EQ(feed.underruns(), 3u);
-    EXPECT_EQ(feed.target(), smallest + 3 * DeviceFeed::kBlock);
-    for (int i = 0; i < 20; ++i) {
-        while (q.samples() > 0) feed.fill(q, out.data(), kFrames, t += 5333333);
-        play(0.1, true);
-    }
-    EXPECT_EQ(feed.target(), smallest + (DeviceFeed::kMostTargetBlocks - DeviceFeed::kTargetBlocks) * DeviceFeed::kBlock);
-    // A calm stretch takes a block off every kCalmSeconds, down to the least.
-    const uint64_t underruns = feed.underruns();
-    play(DeviceFeed::kCalmSeconds + 1, true);
-    EXPECT_EQ(feed.target(), smallest + (DeviceFeed::kMostTargetBlocks - DeviceFeed::kTargetBlocks - 1) * DeviceFeed::kBlock);
-    play(DeviceFeed::kCalmSeconds * 6, true);
-    EXPECT_EQ(feed.target(), smallest);
-    EXPECT_EQ(feed.underruns(), underruns);
-}
-
 TEST(AudioQueue, WaitsAreMeasuredFromHandOverToFirstRead) {
     AudioQueue q;
     const std::vector<uint8_t> s(64, 0x80);

@@ -114,8 +114,7 @@ void DeviceFeed::configure(double source_hz, double device_hz, size_t frames) {
 void DeviceFeed::set_source_rate(double source_hz) {
     source_hz_ = source_hz > 0 ? source_hz : 22222;
     nominal_ = source_hz_ / device_hz_;
-    share_ = size_t(std::ceil(double(frames_) * nominal_));
-    target_ = share_ + target_blocks_ * kBlock;
+    target_ = size_t(std::ceil(double(frames_) * nominal_)) + kTargetBlocks * kBlock;
     // One call never takes more than its frames at the largest step the
     // steering and the clock's correction allow.
     const size_t most = size_t(std::ceil(double(frames_) * nominal_ * 1.1 * (1 + kMaxSteer))) + 4;
@@ -183,12 +182,6 @@ void DeviceFeed::fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t no
     // Proportional to how far the fill is off (the whole range at two blocks
     // off), plus a slow integral that learns the clocks' drift, so that the
     // fill settles on the target itself instead of beside it.
-    if (calm_since_ns_ == 0) calm_since_ns_ = now_ns;
-    if (target_blocks_ > kTargetBlocks && now_ns - calm_since_ns_ > int64_t(kCalmSeconds * 1e9)) {
-        --target_blocks_;
-        target_ = share_ + target_blocks_ * kBlock;
-        calm_since_ns_ = now_ns;
-    }
     const double e = (smoothed_ - double(target_)) / double(2 * kBlock);
     drift_ = std::clamp(drift_ + e * kMaxSteer * call_seconds / kLearnSeconds, -kMaxSteer, kMaxSteer);
     steer_ = 1 + std::clamp(e * kMaxSteer + drift_, -kMaxSteer, kMaxSteer);
@@ -219,9 +212,6 @@ void DeviceFeed::fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t no
     if (got < need) {
         ++underruns_;
         priming_ = true;
-        if (target_blocks_ < kMostTargetBlocks) ++target_blocks_;
-        target_ = share_ + target_blocks_ * kBlock;
-        calm_since_ns_ = now_ns;
         prev_ = next_ = window_[last];
         frac_ = 0;
         return;

@@ -99,19 +99,14 @@ namespace host {
 //
 // When the queue runs dry the device gets the last sample held (no click),
 // and playing starts again once the target depth is back: never a large
-// backlog built up first.  Each underrun raises the target by a block (up to
-// kMostTargetBlocks), and every kCalmSeconds without one lower it by a block
-// again: a quiet system keeps the smallest depth, a busy one the depth it
-// needs.  A backlog far over the target that stays (the
+// backlog built up first.  A backlog far over the target that stays (the
 // device stalled and did not catch up) loses its oldest samples down to the
 // target.
 class DeviceFeed {
 public:
     static constexpr double kMaxSteer = 0.005;
     static constexpr size_t kBlock = 64;        // the machine's block
-    static constexpr size_t kTargetBlocks = 3;  // beyond one call's share, at the least
-    static constexpr size_t kMostTargetBlocks = 8;  // after underruns, at the most
-    static constexpr double kCalmSeconds = 20;  // without an underrun: one block less
+    static constexpr size_t kTargetBlocks = 3;  // beyond one call's share
     static constexpr size_t kOverBlocks = 16;   // backlog that is cut back
 
     // Rates in Hz; `frames` is the device's buffer, what one call fills.
@@ -144,9 +139,6 @@ private:
     size_t frames_ = 256;
     double nominal_ = 22222.0 / 48000;
     size_t target_ = 0;
-    size_t share_ = 0;                   // samples one call takes
-    size_t target_blocks_ = kTargetBlocks;
-    int64_t calm_since_ns_ = 0;          // the last underrun, or the last step down
     double steer_ = 1, correction_ = 1;
     double drift_ = 0;      // the steering's learnt part
     double measured_ = 0;   // the device clock's measured correction (0: none yet)
