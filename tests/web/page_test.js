@@ -44,8 +44,8 @@ function serve() {
 // pixels of the ship's colour are ("x,y"), and a hash of the picture.  Worked out in the page, so that
 // reading the picture holds the page up for a moment only.
 const CYAN = [85, 255, 255];
-async function canvas(page) {
-  return page.evaluate((rgb) => {
+async function canvas(page, withHash) {
+  return page.evaluate((rgb, withHash) => {
     const c = document.getElementById("screen");
     const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
     let lit = 0;
@@ -57,10 +57,10 @@ async function canvas(page) {
     // The hash leaves out the lowest sixth of the screen (the Hall Of
     // Fame's last-score line and its blinking prompt).
     let hash = 2166136261;
-    const top = 4 * c.width * Math.floor(c.height * 5 / 6);
+    const top = withHash ? 4 * c.width * Math.floor(c.height * 5 / 6) : 0;
     for (let i = 0; i < top; i++) hash = Math.imul(hash ^ d[i], 16777619) >>> 0;
     return { w: c.width, h: c.height, lit, cyan, hash };
-  }, CYAN);
+  }, CYAN, !!withHash);
 }
 const lit = (shot) => shot.lit;
 // The largest group of the pixels (given as "x,y") that lie within 3 pixels
@@ -190,14 +190,15 @@ async function main() {
     const turned = pixelsOf(await canvas(page), box);
     check(turned.length > 20 && moved(still, turned) > 20, "Left turns the ship", moved(still, turned) + " pixels changed");
     // Space fires: a shot of the ship's colour away from the ship.
-    // Space fires: pixels of the ship's colour appear away from it, where
-    // none appear without a key (the stars stand still).
+    // Space fires: pixels of the ship's colour appear away from it, far more
+    // than appear without a key (the stars stand still; a hunter may come
+    // out of the fortress meanwhile).
     const away = async () => pixelsOf(await canvas(page), box, true);
     const appearing = async (base, ms) => {
       const seen = new Set();
       for (const until = Date.now() + ms; Date.now() < until;) {
         for (const p of await away()) if (!base.includes(p)) seen.add(p);
-        await sleep(30);
+        await sleep(50);
       }
       return seen.size;
     };
@@ -205,7 +206,7 @@ async function main() {
     const unprompted = await appearing(calm, 250);
     await tap(page, "Space");
     const fired = await appearing(calm, 400);
-    check(unprompted <= 8 && fired >= unprompted + 20, "Space fires a shot",
+    check(fired >= 2 * unprompted + 20, "Space fires a shot",
           unprompted + " new pixels without it, " + fired + " with it");
     // Frames and time over five seconds of play.
     await sleep(500);
@@ -248,7 +249,7 @@ async function main() {
     const table = async (what) => {
       await tap(page, "F2");
       await sleep(1500);
-      const shot = await canvas(page);
+      const shot = await canvas(page, true);
       if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/" + what.replace(/\W+/g, "_") + ".png" });
       await tap(page, "Escape");
       await sleep(1000);
