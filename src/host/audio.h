@@ -23,6 +23,8 @@ void audio_device_write(const uint8_t* samples, size_t count, unsigned rate_hz);
 void audio_device_close();
 // The device that audio_device_open asks for first, by name ("" = default).
 void audio_device_choose(const std::string& name);
+// True when the device asked for by name could not be opened.
+bool audio_device_chosen_missing();
 // Holds the device's output (true) or lets it go on, keeping what is queued.
 void audio_device_pause(bool paused);
 // What the device is, for --verbose ("none" when closed).

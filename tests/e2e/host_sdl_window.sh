@@ -17,7 +17,7 @@ done
 export SDL_AUDIODRIVER= ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset SDL_AUDIODRIVER SDL_VIDEODRIVER
 for mode in bare openbox; do
-    xvfb-run -a -s "-screen 0 1024x768x24" bash "$E2E_DIR/window_session.bash" "$KESTRION" "$GAME_DIR" "$WORK" "$mode" \
+    xvfb-run -a -s "-screen 0 1024x768x24" bash "$E2E_DIR/window_session.bash" "$KESTRION" "$GAME_DIR" "$mode" \
         || fail=1
 done
 
@@ -28,6 +28,17 @@ if [ "$status" != 1 ] || [ "$(cat "$WORK/nodisplay.out")" != "kestrion: no displ
     echo "FAIL: without a display: status $status"; cat "$WORK/nodisplay.out"; fail=1
 else
     echo "ok: without a display the game says so"
+fi
+
+# A scale the desktop cannot show is cut down, with a warning (SDL's dummy
+# display is 1024 x 768).
+copy_game "$GAME_DIR" "$WORK/scale"
+(cd "$WORK/scale" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$KESTRION" --scale 5 --seconds 1 > "$WORK/scale.out" 2>&1) \
+    || { echo "FAIL: --scale 5: status $?"; fail=1; }
+if grep -qx "kestrion: --scale 5 does not fit on this 1024 x 768 desktop; using 1" "$WORK/scale.out"; then
+    echo "ok: --scale is capped to the desktop with a warning"
+else
+    echo "FAIL: --scale 5 on a 1024 x 768 desktop gave no warning"; cat "$WORK/scale.out"; fail=1
 fi
 
 for sig in HUP TERM INT; do

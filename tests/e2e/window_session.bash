@@ -1,18 +1,14 @@
 # The window tests' session on one virtual X server (1024 x 768), run by
 # host_sdl_window.sh with and without a window manager:
-#   bash window_session.bash KESTRION GAME_DIR WORK MODE
+#   bash window_session.bash KESTRION GAME_DIR MODE
 # MODE is "bare" or "openbox" (which it starts first).  It prints a line for
 # each check and ends with status 1 when one failed.
 set -uo pipefail
-KESTRION=$1 GAME_DIR=$2 WORK=$3 MODE=$4
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$(dirname "${BASH_SOURCE[0]}")/prologue.bash"
+MODE=$3
 fail=0
 bad() { echo "FAIL ($MODE): $*"; fail=1; }
-copy() {
-    mkdir -p "$2"
-    find "$1" -maxdepth 1 -type f ! -name kestrion ! -name ksnloops ! -name kestrion.cfg ! -name kestrion.dat \
-        ! -name debug.out ! -name kestrion.prn ! -name '.*' -exec cp {} "$2/" \;
-}
+
 wm_pid=""
 if [ "$MODE" = openbox ]; then
     openbox > "$WORK/openbox.log" 2>&1 &
@@ -55,7 +51,7 @@ compare() {
 
 # --- a session: keys of the window, scaling, fullscreen, screenshot, journal
 GAME="$WORK/$MODE-game"
-copy "$GAME_DIR" "$GAME"
+copy_game "$GAME_DIR" "$GAME"
 (cd "$GAME" && exec "$KESTRION" --seconds 60 --record "$WORK/$MODE.journal" > "$WORK/$MODE.err" 2>&1) &
 pid=$!
 if ! find_window; then
@@ -109,7 +105,7 @@ grep -q " key 38$" "$j" || bad "the journal lacks the Alt of Alt+Enter"
 grep -q " key 1c$\| key 9c$" "$j" && bad "the Enter of Alt+Enter reached the PC"
 [ "$(grep -c ' shot kestrion-' "$j")" -ge 2 ] || bad "the journal lacks the screenshots"
 REPLAY="$WORK/$MODE-replay"
-copy "$GAME_DIR" "$REPLAY"
+copy_game "$GAME_DIR" "$REPLAY"
 (cd "$REPLAY" && timeout 60 "$KESTRION" --headless --replay "$j" --out "$REPLAY/out" > "$WORK/$MODE-replay.err" 2>&1) \
     || { bad "the headless replay ended with status $?"; cat "$WORK/$MODE-replay.err"; }
 for shot in "$GAME"/kestrion-*.png; do
@@ -120,7 +116,7 @@ cmp -s "$GAME/kestrion.cfg" "$REPLAY/kestrion.cfg" || bad "the replay saved othe
 
 # --- fit scaling in a wide window
 GAME="$WORK/$MODE-fit"
-copy "$GAME_DIR" "$GAME"
+copy_game "$GAME_DIR" "$GAME"
 (cd "$GAME" && exec "$KESTRION" --seconds 60 --scaling fit > "$WORK/$MODE-fit.err" 2>&1) &
 pid=$!
 if find_window; then
@@ -157,7 +153,7 @@ other=$(xdotool search --onlyvisible --class xclock 2> /dev/null | head -1)
 for option in --pause-inactive ""; do
     GAME="$WORK/$MODE-pause"
     rm -rf "$GAME"
-    copy "$GAME_DIR" "$GAME"
+    copy_game "$GAME_DIR" "$GAME"
     (cd "$GAME" && start=$(date +%s.%N) && "$KESTRION" --seconds 4 $option > "$WORK/$MODE-pause.err" 2>&1;
      echo "$(date +%s.%N) - $start" | bc > "$WORK/$MODE-took") &
     pid=$!

@@ -11,6 +11,7 @@ void audio_device_write(const uint8_t*, size_t, unsigned) {}
 void audio_device_close() {}
 void audio_device_pause(bool) {}
 void audio_device_choose(const std::string&) {}
+bool audio_device_chosen_missing() { return false; }
 std::string audio_device_description() { return "none (built without a sound device)"; }
 uint64_t audio_device_underruns() { return 0; }
 uint64_t audio_device_dropped() { return 0; }

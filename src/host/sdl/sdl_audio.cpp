@@ -29,6 +29,7 @@ SDL_AudioSpec spec{};
 bool opened_subsystem = false;
 unsigned source_rate = kCardRate;
 std::string chosen;  // the device asked for by name ("" = the default)
+bool chosen_missing = false;  // it could not be opened; the default was tried
 // Samples the producer could not queue (the queue full: the device stalled),
 // and when the callback last ran.
 std::atomic<uint64_t> refused{0}, refused_still{0};
@@ -57,7 +58,7 @@ bool open_device() {
     // the format, channels and buffer are converted by SDL if need be.
     if (!chosen.empty()) {
         device = SDL_OpenAudioDevice(chosen.c_str(), 0, &want, &spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (device == 0) std::fprintf(stderr, "kestrion: no sound device called %s; using the default\n", chosen.c_str());
+        chosen_missing = device == 0;
     }
     if (device == 0) device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) return false;
@@ -113,6 +114,7 @@ void audio_device_close() {
 }
 
 void audio_device_choose(const std::string& name) { chosen = name; }
+bool audio_device_chosen_missing() { return chosen_missing; }
 
 void audio_device_pause(bool paused) {
     if (device) SDL_PauseAudioDevice(device, paused ? 1 : 0);

@@ -413,7 +413,12 @@ bool SdlHost::open(const Options& options, std::string& error) {
         QuietStderr quiet;
         m.audio = audio_device_open();
     }
-    if (!m.audio && !options.no_sound) std::fprintf(stderr, "kestrion: no sound device; the game plays silently\n");
+    if (!m.audio && !options.no_sound) {
+        std::fprintf(stderr, "kestrion: no sound device; the game plays silently\n");
+    } else if (m.audio && audio_device_chosen_missing()) {
+        std::fprintf(stderr, "kestrion: no sound device called %s; playing on the default one\n",
+                     options.audio_device.c_str());
+    }
     if (options.verbose) {
         std::fprintf(stderr, "kestrion: display: %s\n", SDL_GetCurrentVideoDriver());
         std::fprintf(stderr, "kestrion: renderer: %s\n", m.screen.description().c_str());
