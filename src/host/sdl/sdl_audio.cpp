@@ -25,7 +25,7 @@ constexpr unsigned kCardRate = 22222;
 AudioQueue queue;
 DeviceFeed feed;  // the callback's own
 SDL_AudioDeviceID device = 0;
-SDL_AudioSpec spec{};
+SDL_AudioSpec obtained{};
 bool opened_subsystem = false;
 unsigned source_rate = kCardRate;
 std::string chosen;  // the device asked for by name ("" = the default)
@@ -57,12 +57,12 @@ bool open_device() {
     // The device's own rate is taken as it is (the feed resamples to it);
     // the format, channels and buffer are converted by SDL if need be.
     if (!chosen.empty()) {
-        device = SDL_OpenAudioDevice(chosen.c_str(), 0, &want, &spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        device = SDL_OpenAudioDevice(chosen.c_str(), 0, &want, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         chosen_missing = device == 0;
     }
-    if (device == 0) device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) device = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) return false;
-    feed.configure(source_rate, spec.freq, spec.samples);
+    feed.configure(source_rate, obtained.freq, obtained.samples);
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -124,8 +124,8 @@ std::string audio_device_description() {
     if (!device) return "none";
     char text[160];
     std::snprintf(text, sizeof text, "%s, %d Hz, %d-frame buffer (%.1f ms), fed at a steered rate",
-                  SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", spec.freq, int(spec.samples),
-                  spec.freq ? 1000.0 * spec.samples / spec.freq : 0.0);
+                  SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", obtained.freq, int(obtained.samples),
+                  obtained.freq ? 1000.0 * obtained.samples / obtained.freq : 0.0);
     return text;
 }
 
@@ -134,7 +134,7 @@ uint64_t audio_device_underruns() { return feed.underruns(); }
 uint64_t audio_device_dropped() { return feed.dropped() + refused.load(std::memory_order_relaxed); }
 uint64_t audio_device_skipped() { return feed.skipped() + refused_still.load(std::memory_order_relaxed); }
 QueueWaits audio_device_waits() { return queue.waits(); }
-unsigned audio_device_buffer_frames() { return spec.samples; }
-unsigned audio_device_rate() { return device ? unsigned(spec.freq) : 0; }
+unsigned audio_device_buffer_frames() { return obtained.samples; }
+unsigned audio_device_rate() { return device ? unsigned(obtained.freq) : 0; }
 
 }  // namespace host
