@@ -96,11 +96,5 @@ wait 3s
 shot next.png
 SCRIPT
 cd "$WORK"
-timeout 60 "$KESTRION" --headless --script script.txt --out "$WORK/out" > "$WORK/stdout.txt" 2>&1
-status=$?
-if [ $status -ne 0 ]; then
-    echo "exit status $status, expected 0"
-    cat "$WORK/stdout.txt"
-    exit 1
-fi
+run_game --script script.txt --out "$WORK/out"
 python3 "$E2E_DIR/game_keys.py" "$WORK/out" "$WORK"

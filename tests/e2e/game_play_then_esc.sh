@@ -19,13 +19,7 @@ key y
 wait 2s
 SCRIPT
 cd "$WORK"
-timeout 60 "$KESTRION" --headless --script script.txt --seconds 600 --out "$WORK/out" > "$WORK/stdout.txt" 2>&1
-status=$?
-if [ $status -ne 0 ]; then
-    echo "exit status $status, expected 0"
-    cat "$WORK/stdout.txt"
-    exit 1
-fi
+run_game --script script.txt --seconds 600 --out "$WORK/out"
 png="$WORK/out/play.png"
 if [ ! -s "$png" ]; then
     echo "no screenshot"

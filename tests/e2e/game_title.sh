@@ -103,12 +103,5 @@ shot afterscores.png
 SCRIPT
 } > "$WORK/script.txt"
 cd "$WORK"
-timeout 60 "$KESTRION" --headless --script script.txt --out "$WORK/out" --audio title.wav \
-    > "$WORK/stdout.txt" 2>&1
-status=$?
-if [ $status -ne 0 ]; then
-    echo "exit status $status, expected 0"
-    cat "$WORK/stdout.txt"
-    exit 1
-fi
+run_game --script script.txt --out "$WORK/out" --audio title.wav
 python3 "$E2E_DIR/game_title.py" "$WORK/out" "$WORK"

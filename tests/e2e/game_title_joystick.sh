@@ -19,13 +19,7 @@ wait 500ms
 shot play.png
 SCRIPT
 cd "$WORK"
-timeout 60 "$KESTRION" --headless --script script.txt --out "$WORK/out" > "$WORK/stdout.txt" 2>&1
-status=$?
-if [ $status -ne 0 ]; then
-    echo "exit status $status, expected 0"
-    cat "$WORK/stdout.txt"
-    exit 1
-fi
+run_game --script script.txt --out "$WORK/out"
 python3 - "$WORK/out" <<'PY'
 import os, sys
 sys.path.insert(0, os.environ["E2E_DIR"])

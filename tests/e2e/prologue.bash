@@ -6,6 +6,8 @@
 # copy_game SRC DEST puts a fresh copy of the game directory's data files into
 # DEST (created), without the program and without the files a run writes, so
 # that every run starts clean.
+# run_game ARGS... runs the game headless with ARGS (within 60 s), its output
+# in $WORK/stdout.txt, and ends the script when its status is not 0.
 KESTRION=$(realpath "$1")
 GAME_DIR=$(realpath "$2")
 WORK=$(mktemp -d)
@@ -19,4 +21,13 @@ copy_game() {
     mkdir -p "$2"
     find "$1" -maxdepth 1 -type f ! -name kestrion ! -name ksnloops ! -name kestrion.cfg ! -name kestrion.dat \
         ! -name debug.out ! -name kestrion.prn ! -name '.*' -exec cp {} "$2/" \;
+}
+run_game() {
+    local status=0
+    timeout 60 "$KESTRION" --headless "$@" > "$WORK/stdout.txt" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+        echo "exit status $status, expected 0"
+        cat "$WORK/stdout.txt"
+        exit 1
+    fi
 }

@@ -20,11 +20,5 @@ wait 1s
 shot over.png
 SCRIPT
 cd "$WORK"
-timeout 60 "$KESTRION" --headless --script script.txt --out "$WORK/out" > "$WORK/stdout.txt" 2>&1
-status=$?
-if [ $status -ne 0 ]; then
-    echo "exit status $status, expected 0"
-    cat "$WORK/stdout.txt"
-    exit 1
-fi
+run_game --script script.txt --out "$WORK/out"
 python3 "$E2E_DIR/vgaprn_gameover.py" "$WORK/out/over.png"
