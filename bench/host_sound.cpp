@@ -88,11 +88,14 @@ int main(int argc, char** argv) {
 
     const host::QueueWaits w = host::audio_device_waits();
     const double device_ms = rate ? 1000.0 * frames / rate : 0;
-    std::printf("host sound (%s): %.1f min of play: %llu samples dropped, %llu underruns, %llu samples lost while "
-                "the device stood still; device buffer %u frames at %u Hz (%.1f ms)\n",
+    const double measured = host::audio_device_measured_rate();
+    std::printf("host sound (%s): %.1f min of play: %llu samples dropped (%llu of them while the device stood "
+                "still), %llu underruns; device buffer %u frames at %u Hz (%.1f ms), the device started %.1f ms "
+                "after opening, its clock measured at %.1f Hz (%+.2f%%)\n",
                 label, minutes, static_cast<unsigned long long>(host::audio_device_dropped()),
-                static_cast<unsigned long long>(host::audio_device_underruns()),
-                static_cast<unsigned long long>(host::audio_device_skipped()), frames, rate, device_ms);
+                static_cast<unsigned long long>(host::audio_device_dropped_stalled()),
+                static_cast<unsigned long long>(host::audio_device_underruns()), frames, rate, device_ms,
+                host::audio_device_start_ms(), measured, rate && measured > 0 ? 100.0 * (measured / rate - 1) : 0.0);
     std::printf("host sound (%s): latency the host adds (hand-off to the device's callback) over %llu blocks: "
                 "min %.1f ms, median %.1f ms, 99%% %.1f ms, worst %.1f ms; the device's buffer adds %.1f ms\n",
                 label, static_cast<unsigned long long>(w.count), w.min_ns / 1e6, w.quantile_ms(0.5),

@@ -24,8 +24,12 @@ if [ -x "$BUILD/bench_host_sound" ]; then
     sound=""
     if command -v pulseaudio > /dev/null 2>&1; then
         # A server of our own, reached by its socket only, playing into a null sink.
+        # The null sink, while no stream plays, renders 2 s ahead at a time and
+        # does not take that back when a stream asks for a low latency (a sound
+        # card's sink does), so every new stream would wait up to 2 s before
+        # its first frame plays; norewinds=1 keeps its idle blocks at 50 ms.
         HOME=$work XDG_RUNTIME_DIR=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-            -L module-null-sink -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" \
+            -L "module-null-sink norewinds=1" -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" \
             > "$work/pulseaudio.log" 2>&1 &
         pa=$!
         i=0

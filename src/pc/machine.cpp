@@ -569,8 +569,19 @@ void port_out(uint16_t port, uint8_t value) {
 
 void pokeb_masked(uint16_t off, uint16_t stride, const uint8_t* src, const uint8_t* masks, uint16_t width,
                   uint16_t rows) {
+    static const PortWrite adapter = vga::port_writer();
+    const bool adapter_ports = g_port_write[0x3C4] == adapter && g_port_write[0x3C5] == adapter;
+    const uint64_t budget = !g_attention && g_fast_until > g_time64 ? g_fast_until - g_time64 - 1 : 0;
+    // A rectangle that fits before the next settle (most: a dot, a short
+    // line) is written whole.
+    if (adapter_ports) {
+        if (const uint64_t spent = vga::write_masked_whole(off, stride, src, masks, width, rows, budget, kPortCost,
+                                                           kVideoByteCost)) {
+            g_time64 += spent;
+            return;
+        }
+    }
     vga::MaskedWrite w{off, stride, src, masks, width, rows};
-    const bool adapter_ports = g_port_write[0x3C4] == vga::port_writer() && g_port_write[0x3C5] == vga::port_writer();
     while (!vga::masked_done(w)) {
         // In the 16-colour mode the VGA model writes the pieces that only
         // spend time.  The item that reaches the next settle (and anything

@@ -5,6 +5,7 @@
 
 #include "vector/mono.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "config/debug.h"
@@ -19,13 +20,8 @@ void vec_band_empty() {
     vec_band.first_row = vec_band.end_row = VEC_BAND_EMPTY;
 }
 
-// Grows the band to the byte at `offset`.  The band is kept in terms of the
-// byte really touched, so a point past the right edge (which lands at the
-// start of the next row) or left of it never widens the band beyond the 80
-// columns of a row or its rows beyond the buffer.
-static void band_extend(uint16_t offset) {
-    uint16_t column = offset % VEC_ROW;
-    uint16_t row = offset / VEC_ROW;
+// Grows the band to the byte in `column` of `row`.
+static inline void band_extend_at(uint16_t column, uint16_t row) {
     if (vec_band.first_col == VEC_BAND_EMPTY) {
         vec_band.first_col = column;
         vec_band.end_col = column + 1;
@@ -37,6 +33,14 @@ static void band_extend(uint16_t offset) {
     if (row < vec_band.first_row) vec_band.first_row = row;
     if (column >= vec_band.end_col) vec_band.end_col = column + 1;
     if (row >= vec_band.end_row) vec_band.end_row = row + 1;
+}
+
+// Grows the band to the byte at `offset`.  The band is kept in terms of the
+// byte really touched, so a point past the right edge (which lands at the
+// start of the next row) or left of it never widens the band beyond the 80
+// columns of a row or its rows beyond the buffer.
+static inline void band_extend(uint16_t offset) {
+    band_extend_at(offset % VEC_ROW, offset / VEC_ROW);
 }
 
 // Byte offset of a band-form point: the column is x shifted as an unsigned
@@ -54,7 +58,15 @@ static bool band_offset(int16_t x, int16_t y, uint16_t* offset) {
     return true;
 }
 
+// A point on the screen, whose byte needs no checks.
+static inline bool on_screen(int16_t x, int16_t y) { return x >= 0 && x < 640 && y >= 0 && y < 480; }
+
 void vec_plot(int16_t x, int16_t y) {
+    if (vec_buffer != nullptr && on_screen(x, y)) {
+        band_extend_at(static_cast<uint16_t>(x >> 3), static_cast<uint16_t>(y));
+        vec_buffer[y * VEC_ROW + (x >> 3)] |= kMask[x & 7];
+        return;
+    }
     uint16_t off;
     if (!band_offset(x, y, &off)) return;
     band_extend(off);
@@ -62,6 +74,11 @@ void vec_plot(int16_t x, int16_t y) {
 }
 
 void vec_unplot(int16_t x, int16_t y) {
+    if (vec_buffer != nullptr && on_screen(x, y)) {
+        band_extend_at(static_cast<uint16_t>(x >> 3), static_cast<uint16_t>(y));
+        vec_buffer[y * VEC_ROW + (x >> 3)] &= static_cast<uint8_t>(~kMask[x & 7]);
+        return;
+    }
     uint16_t off;
     if (!band_offset(x, y, &off)) return;
     band_extend(off);
@@ -89,15 +106,127 @@ void vec_unplot_fast(int16_t x, int16_t y) {
 
 static inline int sign_of(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
+template <bool Set>
+static inline void put_bits(uint8_t* p, unsigned bits) {
+    if (Set)
+        *p |= static_cast<uint8_t>(bits);
+    else
+        *p &= static_cast<uint8_t>(~bits);
+}
+
+// The pixel `bit` of byte p moves one to the right (Right) or left when
+// `move` is 1, onto the next byte at the edge, without a branch.
+template <bool Right>
+static inline void step_across(uint8_t*& p, unsigned& bit, unsigned move) {
+    if (Right) {
+        bit >>= move;
+        const unsigned wrap = bit == 0;
+        p += wrap;
+        bit |= wrap << 7;
+    } else {
+        bit <<= move;
+        const unsigned wrap = bit >> 8;
+        p -= wrap;
+        bit = (bit & 0xFF) | wrap;
+    }
+}
+
+// The pixels of a line whose ends are both on the screen, so that every
+// pixel between is too: a byte pointer and a bit walk the buffer instead of
+// each pixel's offset being worked out again, and the minor axis steps
+// without a branch (which way the error term goes cannot be foreseen).
+//
+// A line that runs more up or down than across steps a row every pixel and
+// puts each pixel straight into its byte.
+template <bool Set, bool Right>
+static void screen_pixels_down(uint8_t* p, unsigned bit, int n, int d, int major, int minor, ptrdiff_t row_step) {
+    for (;; --n) {
+        put_bits<Set>(p, bit);
+        if (n == 0) return;
+        const int step = -(d >= 0);  // all ones when x steps
+        d += minor - (major & step);
+        p += row_step;
+        step_across<Right>(p, bit, static_cast<unsigned>(step) & 1);
+    }
+}
+
+// One that runs more across puts up to eight pixels into one byte: they are
+// gathered, and the byte is written once the line leaves it (a store to a
+// spare byte while it stays), so that no pixel waits for the one before it
+// to reach memory.  A digital line visits each byte of a row once.
+template <bool Set, bool Right>
+static void screen_pixels_across(uint8_t* p, unsigned bit, int n, int d, int major, int minor, ptrdiff_t row_step) {
+    uint8_t spare;
+    unsigned bits = 0;
+    for (;; --n) {
+        bits |= bit;
+        if (n == 0) break;
+        const int step = -(d >= 0);  // all ones when y steps
+        d += minor - (major & step);
+        uint8_t* next = p + (row_step & step);
+        step_across<Right>(next, bit, 1);
+        const bool leaves = next != p;
+        const uint8_t value = static_cast<uint8_t>(Set ? *p | bits : *p & ~bits);
+        *(leaves ? p : &spare) = value;
+        bits = leaves ? 0 : bits;
+        p = next;
+    }
+    put_bits<Set>(p, bits);
+}
+
+// The band grows to the box of a line's ends, as the band forms would.
+static inline void band_extend_box(uint16_t col_lo, uint16_t row_lo, uint16_t col_hi, uint16_t row_hi) {
+    if (vec_band.first_col == VEC_BAND_EMPTY) {
+        vec_band.first_col = col_lo;
+        vec_band.end_col = col_hi + 1;
+        vec_band.first_row = row_lo;
+        vec_band.end_row = row_hi + 1;
+        return;
+    }
+    if (col_lo < vec_band.first_col) vec_band.first_col = col_lo;
+    if (row_lo < vec_band.first_row) vec_band.first_row = row_lo;
+    if (col_hi >= vec_band.end_col) vec_band.end_col = col_hi + 1;
+    if (row_hi >= vec_band.end_row) vec_band.end_row = row_hi + 1;
+}
+
+template <bool Set>
+static void screen_line(int x1, int y1, int x2, int y2) {
+    const int c1 = x1 >> 3, c2 = x2 >> 3;
+    band_extend_box(static_cast<uint16_t>(c1 < c2 ? c1 : c2), static_cast<uint16_t>(y1 < y2 ? y1 : y2),
+                    static_cast<uint16_t>(c1 < c2 ? c2 : c1), static_cast<uint16_t>(y1 < y2 ? y2 : y1));
+    const int dx = x2 - x1, dy = y2 - y1;
+    const int ax = 2 * (dx < 0 ? -dx : dx), ay = 2 * (dy < 0 ? -dy : dy);
+    const ptrdiff_t row_step = dy < 0 ? -VEC_ROW : VEC_ROW;
+    uint8_t* p = vec_buffer + y1 * VEC_ROW + c1;
+    const unsigned bit = kMask[x1 & 7];
+    if (ax > ay) {
+        const int d = ay - (ax >> 1);
+        if (dx > 0)
+            screen_pixels_across<Set, true>(p, bit, ax >> 1, d, ax, ay, row_step);
+        else
+            screen_pixels_across<Set, false>(p, bit, ax >> 1, d, ax, ay, row_step);
+    } else {
+        const int d = ax - (ay >> 1);
+        if (dx >= 0)
+            screen_pixels_down<Set, true>(p, bit, ay >> 1, d, ay, ax, row_step);
+        else
+            screen_pixels_down<Set, false>(p, bit, ay >> 1, d, ay, ax, row_step);
+    }
+}
+
 // Integer digital line, both ends included.  The end points go through the
 // band form (that is what extends the band: their bounding box is the
 // line's), every pixel through the fast form.  The error terms are kept in
 // 32 bits so that far-apart end points cannot overflow them.
-template <void (*Band)(int16_t, int16_t), void (*Fast)(int16_t, int16_t)>
+template <void (*Band)(int16_t, int16_t), void (*Fast)(int16_t, int16_t), bool Set>
 static void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= 640 && x2 >= 640) ||
         (y1 >= 480 && y2 >= 480))
         return;
+    if (vec_buffer != nullptr && on_screen(x1, y1) && on_screen(x2, y2)) {
+        screen_line<Set>(x1, y1, x2, y2);
+        return;
+    }
     int dx = x2 - x1, dy = y2 - y1;
     int ax = 2 * (dx < 0 ? -dx : dx), sx = sign_of(dx);
     int ay = 2 * (dy < 0 ? -dy : dy), sy = sign_of(dy);
@@ -132,11 +261,11 @@ static void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 void vec_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    draw_line<vec_plot, vec_plot_fast>(x1, y1, x2, y2);
+    draw_line<vec_plot, vec_plot_fast, true>(x1, y1, x2, y2);
 }
 
 void vec_unline(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    draw_line<vec_unplot, vec_unplot_fast>(x1, y1, x2, y2);
+    draw_line<vec_unplot, vec_unplot_fast, false>(x1, y1, x2, y2);
 }
 
 void vec_clear() {

@@ -15,8 +15,10 @@ bool audio_device_chosen_missing() { return false; }
 std::string audio_device_description() { return "none (built without a sound device)"; }
 uint64_t audio_device_underruns() { return 0; }
 uint64_t audio_device_dropped() { return 0; }
-uint64_t audio_device_skipped() { return 0; }
+uint64_t audio_device_dropped_stalled() { return 0; }
 QueueWaits audio_device_waits() { return QueueWaits{}; }
 unsigned audio_device_buffer_frames() { return 0; }
 unsigned audio_device_rate() { return 0; }
+double audio_device_measured_rate() { return 0; }
+double audio_device_start_ms() { return -1; }
 }  // namespace host

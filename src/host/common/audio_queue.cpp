@@ -91,23 +91,70 @@ void AudioQueue::clear() {
 
 namespace host {
 
+void DeviceClock::reset(double claimed_hz, size_t frames) {
+    *this = DeviceClock{};
+    claimed_ = claimed_hz > 0 ? claimed_hz : 48000;
+    // A gap of four calls' worth (and never less than 25 ms, for drivers
+    // that wake in coarse steps) is a stall, not jitter.
+    stall_ns_ = std::max<int64_t>(25000000, int64_t(4e9 * double(frames) / claimed_));
+}
+
+void DeviceClock::open_window(int64_t now_ns) {
+    origin_ns_ = now_ns;
+    n_ = sx_ = sy_ = sxx_ = sxy_ = frames_ = 0;
+}
+
+void DeviceClock::call(int64_t now_ns, size_t frames) {
+    if (last_ns_ == 0 || now_ns - last_ns_ > stall_ns_) {
+        open_window(now_ns);
+        skip_ = kSkipCalls;
+    }
+    last_ns_ = now_ns;
+    if (skip_ > 0) {
+        --skip_;
+        return;
+    }
+    if (n_ == 0) open_window(now_ns);
+    // The line through (time, frames asked for before this call).
+    const double x = double(now_ns - origin_ns_) / 1e9, y = frames_;
+    n_ += 1;
+    sx_ += x;
+    sy_ += y;
+    sxx_ += x * x;
+    sxy_ += x * y;
+    frames_ += double(frames);
+    if (x < kFirstSeconds || n_ < 8) return;
+    const double d = n_ * sxx_ - sx_ * sx_;
+    if (d <= 0) return;
+    const double slope = (n_ * sxy_ - sx_ * sy_) / d;
+    if (slope <= 0) return;
+    // A new window's line counts for more as it grows; a full one replaces
+    // the estimate.
+    rate_ = previous_ > 0 ? previous_ + std::min(1.0, x / kWindowSeconds) * (slope - previous_) : slope;
+    if (x >= kWindowSeconds) {
+        previous_ = rate_;
+        open_window(now_ns);  // the calls go on without a gap: nothing to skip
+    }
+    const double off = claimed_ / rate_;
+    followed_ = std::fabs(off - 1) > (followed_ ? kTolerance / 2 : kTolerance);
+    correction_ = followed_ ? std::clamp(off, 0.9, 1.1) : 1.0;
+}
+
 namespace {
 constexpr double kSmoothSeconds = 0.25;  // how long the fill is averaged over
 constexpr double kLearnSeconds = 8;      // how fast the drift is learnt
-constexpr double kClockWarmSeconds = 1;  // the device's clock judged over windows this long
-constexpr uint64_t kClockFirstCall = 20;  // after the device's first burst of calls
-constexpr double kClockTolerance = 0.01;
 int32_t level(uint8_t sample) { return (int32_t(sample) - 128) * 256; }
 }  // namespace
 
 void DeviceFeed::configure(double source_hz, double device_hz, size_t frames) {
-    const uint64_t underruns = underruns_, dropped = dropped_, skipped = skipped_;
+    const uint64_t underruns = underruns_, dropped = dropped_, stalled = dropped_stalled_;
     *this = DeviceFeed{};
     underruns_ = underruns;
     dropped_ = dropped;
-    skipped_ = skipped;
+    dropped_stalled_ = stalled;
     device_hz_ = device_hz > 0 ? device_hz : 48000;
     frames_ = frames > 0 ? frames : 1;
+    clock_.reset(device_hz_, frames_);
     set_source_rate(source_hz);
 }
 
@@ -123,55 +170,40 @@ void DeviceFeed::set_source_rate(double source_hz) {
 }
 
 void DeviceFeed::fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t now_ns) {
+    clock_.call(now_ns, frames);
     // A device that asks for more than its buffer at once gets it in parts.
-    for (; frames > frames_; frames -= frames_, out += frames_) fill(queue, out, frames_, now_ns);
-    if (frames == 0) return;
-    // The device's clock: frames asked for against the steady clock, over
-    // windows of a second or more, the windows averaged so that the estimate
-    // follows the device within a few seconds.
-    ++calls_;
-    if (calls_ == kClockFirstCall) {
-        clock_start_ns_ = now_ns;
-        clock_frames_ = 0;
-    } else if (calls_ > kClockFirstCall) {
-        const double elapsed = double(now_ns - clock_start_ns_) / 1e9;
-        if (elapsed >= kClockWarmSeconds && clock_frames_ > 0) {
-            const double off = device_hz_ / (double(clock_frames_) / elapsed);
-            measured_ = measured_ > 0 ? measured_ + 0.3 * (off - measured_) : off;
-            correction_ = std::fabs(measured_ - 1) > kClockTolerance ? std::clamp(measured_, 0.9, 1.1) : 1.0;
-            clock_start_ns_ = now_ns;
-            clock_frames_ = 0;
-        }
-        clock_frames_ += frames;
-    }
+    for (; frames > frames_; frames -= frames_, out += frames_) fill_part(queue, out, frames_, now_ns);
+    if (frames > 0) fill_part(queue, out, frames, now_ns);
+}
 
+void DeviceFeed::fill_part(AudioQueue& queue, int16_t* out, size_t frames, int64_t now_ns) {
     // The device stood still lately: it is starting, or it stalled within
     // the last second (a backlog it leaves is cut a little later).
-    if (last_call_ns_ == 0 || now_ns - last_call_ns_ > int64_t(kStallSeconds * 1e9) || calls_ <= kClockFirstCall)
-        last_stall_ns_ = now_ns;
+    if (last_call_ns_ == 0 || now_ns - last_call_ns_ > int64_t(kStallSeconds * 1e9)) last_stall_ns_ = now_ns;
     last_call_ns_ = now_ns;
     const bool stood_still = now_ns - last_stall_ns_ < int64_t(1e9);
     size_t queued = queue.samples();
+    const size_t target = this->target();
     const double call_seconds = double(frames) / device_hz_;
     const double a = std::min(1.0, call_seconds / kSmoothSeconds);
     smoothed_ = smoothed_ < 0 ? double(queued) : smoothed_ + a * (double(queued) - smoothed_);
     // A backlog that stays (a device that calls late now and then catches up
     // by itself) or one far too long: its oldest samples go.
-    const size_t over = target_ + kOverBlocks * kBlock;
+    const size_t over = target + kOverBlocks * kBlock;
     if ((smoothed_ > double(over) && queued > over) || queued > 4 * over) {
-        // A backlog: its oldest samples go.
-        size_t cut = queued - target_;
-        (stood_still ? skipped_ : dropped_) += cut;
+        size_t cut = queued - target;
+        dropped_ += cut;
+        if (stood_still) dropped_stalled_ += cut;
         while (cut > 0) {
             const size_t n = queue.pop(popped_.data(), std::min(cut, popped_.size()));
             if (n == 0) break;
             cut -= n;
         }
-        queued = target_;
-        smoothed_ = double(target_);
+        queued = target;
+        smoothed_ = double(target);
     }
     if (priming_) {
-        if (queued < target_) {
+        if (queued < target) {
             for (size_t i = 0; i < frames; ++i) out[i] = int16_t(next_);
             return;
         }
@@ -182,10 +214,10 @@ void DeviceFeed::fill(AudioQueue& queue, int16_t* out, size_t frames, int64_t no
     // Proportional to how far the fill is off (the whole range at two blocks
     // off), plus a slow integral that learns the clocks' drift, so that the
     // fill settles on the target itself instead of beside it.
-    const double e = (smoothed_ - double(target_)) / double(2 * kBlock);
+    const double e = (smoothed_ - double(target)) / double(2 * kBlock);
     drift_ = std::clamp(drift_ + e * kMaxSteer * call_seconds / kLearnSeconds, -kMaxSteer, kMaxSteer);
     steer_ = 1 + std::clamp(e * kMaxSteer + drift_, -kMaxSteer, kMaxSteer);
-    const double step = nominal_ * correction_ * steer_;
+    const double step = nominal_ * clock_.correction() * steer_;
 
     // Positions frac_ + i * step over the window prev_, next_, popped...;
     // the call ends at frac_ + frames * step, whose two samples must be

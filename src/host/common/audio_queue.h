@@ -68,21 +68,69 @@ private:
 };
 
 // Figures of the audio device for the benches: times the device's callback
-// found the queue dry after playing had begun, and samples dropped because
-// the queue was full (the machine ran ahead of the device).
+// found the queue dry after playing had begun, and samples lost for good:
+// dropped because the queue was full (the device had stopped taking them)
+// or cut from a backlog.  audio_device_dropped_stalled() is the part of the
+// drops that fell while the device stood still (a stall of its own).
 uint64_t audio_device_underruns();
 uint64_t audio_device_dropped();
-// Samples lost while the device stood still (at its start or in a stall).
-uint64_t audio_device_skipped();
+uint64_t audio_device_dropped_stalled();
 // How long the device's blocks waited in its queue (read once the device is
-// closed), and the device's own buffer in frames at its rate.
+// closed), the device's own buffer in frames at its rate, and its clock as
+// measured (frames a second; 0 when never measured).
 QueueWaits audio_device_waits();
 unsigned audio_device_buffer_frames();
 unsigned audio_device_rate();
+double audio_device_measured_rate();
+// How long the device took from its opening to taking frames at its pace,
+// in ms (negative: it had not started when audio_device_open gave up).
+double audio_device_start_ms();
 
 }  // namespace host
 
 namespace host {
+
+// A device's real rate, measured from its calls against the steady clock:
+// the frames it asked for over time, a least-squares line through the calls
+// of a window of kWindowSeconds (the first estimate after kFirstSeconds),
+// each window's line blended into the previous estimate so that the
+// estimate follows a clock that wanders (a driver that counts time by
+// sleeping runs faster or slower with the machine's load).  A call that
+// comes after a long gap (the device stalled, or it is only now starting
+// after filling its buffers) begins a new window, and the first calls of a
+// window are left out: devices fill their buffers in a burst.
+class DeviceClock {
+public:
+    static constexpr double kFirstSeconds = 0.2;
+    static constexpr double kWindowSeconds = 2;
+    static constexpr int kSkipCalls = 3;  // of each window
+    // A clock this far off what the device claims is followed; closer than
+    // half of it, the claim is kept (the feed's steering covers that).
+    static constexpr double kTolerance = 0.005;
+
+    // The rate the device claims, and the frames of one call.
+    void reset(double claimed_hz, size_t frames);
+    // The device asks for `frames` at `now_ns`.
+    void call(int64_t now_ns, size_t frames);
+    bool known() const { return rate_ > 0; }
+    // Frames a second measured (0 until known).
+    double rate() const { return rate_; }
+    // Claimed over measured rate when the clock is followed, else 1.
+    double correction() const { return correction_; }
+    // The last call came after a gap of more than stall_ns().
+    int64_t stall_ns() const { return stall_ns_; }
+
+private:
+    void open_window(int64_t now_ns);
+    double claimed_ = 48000;
+    int64_t stall_ns_ = 25000000;
+    int64_t last_ns_ = 0, origin_ns_ = 0;
+    int skip_ = 0;  // calls still to leave out of the window
+    double n_ = 0, sx_ = 0, sy_ = 0, sxx_ = 0, sxy_ = 0, frames_ = 0;
+    double rate_ = 0, previous_ = 0;
+    double correction_ = 1;
+    bool followed_ = false;
+};
 
 // The consumer's side of the sound path.  At every call of the device's
 // callback it takes the machine's samples from the queue and resamples them
@@ -93,9 +141,12 @@ namespace host {
 // for as long as they like without the queue running dry or growing: the
 // host adds only the small target depth to the machine's latency.
 //
-// A device whose clock is more than 1% off the rate it claims (a driver that
-// counts time roughly) is measured against the steady clock and its real rate
-// used as the nominal one, so that the steering only has to follow drift.
+// A device whose clock is more than DeviceClock::kTolerance off the rate it
+// claims (a driver that counts time roughly) is measured against the steady
+// clock and its real rate used as the nominal one, so that the steering only
+// has to follow drift.  Until the first measurement (a fraction of a second
+// of the device's calls) the queue is kept kUnknownBlocks deeper, so that a
+// clock that is far off cannot run it dry meanwhile.
 //
 // When the queue runs dry the device gets the last sample held (no click),
 // and playing starts again once the target depth is back: never a large
@@ -108,6 +159,7 @@ public:
     static constexpr size_t kBlock = 64;        // the machine's block
     static constexpr size_t kTargetBlocks = 3;  // beyond one call's share
     static constexpr size_t kOverBlocks = 16;   // backlog that is cut back
+    static constexpr size_t kUnknownBlocks = 4; // deeper while the clock is unknown
 
     // Rates in Hz; `frames` is the device's buffer, what one call fills.
     void configure(double source_hz, double device_hz, size_t frames);
@@ -120,28 +172,30 @@ public:
 
     // The fill the steering aims at, in samples of the machine's stream
     // waiting when the callback starts.
-    size_t target() const { return target_; }
+    size_t target() const { return clock_.known() ? target_ : target_ + kUnknownBlocks * kBlock; }
+    const DeviceClock& clock() const { return clock_; }
     // Nominal source samples per device frame, and the steering now (1 +-
     // kMaxSteer) and the device clock's correction (1 for a good clock).
     double nominal_step() const { return nominal_; }
     double steer() const { return steer_; }
-    double correction() const { return correction_; }
+    double correction() const { return clock_.correction(); }
     uint64_t underruns() const { return underruns_; }
+    // Samples cut from backlogs (lost for good).
     uint64_t dropped() const { return dropped_; }
-    // Samples cut from a backlog that built up while the device stood still
-    // (its start, or a stall of more than kStallSeconds within the last
-    // second): not the steering's doing, so counted apart from dropped().
-    uint64_t skipped() const { return skipped_; }
+    // The part of dropped() cut from a backlog that built up while the
+    // device stood still (a stall of more than kStallSeconds within the
+    // last second).
+    uint64_t dropped_stalled() const { return dropped_stalled_; }
     static constexpr double kStallSeconds = 0.1;
 
 private:
+    void fill_part(AudioQueue& queue, int16_t* out, size_t frames, int64_t now_ns);
     double source_hz_ = 22222, device_hz_ = 48000;
     size_t frames_ = 256;
     double nominal_ = 22222.0 / 48000;
     size_t target_ = 0;
-    double steer_ = 1, correction_ = 1;
+    double steer_ = 1;
     double drift_ = 0;      // the steering's learnt part
-    double measured_ = 0;   // the device clock's measured correction (0: none yet)
     double smoothed_ = -1;  // the fill, averaged over a fraction of a second
     bool priming_ = true;
     // Interpolation state: the two source samples around the position, and
@@ -150,11 +204,8 @@ private:
     double frac_ = 0;
     std::vector<uint8_t> popped_;   // one call's samples from the queue
     std::vector<int32_t> window_;   // prev_, next_ and those, as levels
-    // The device's own clock.
-    int64_t clock_start_ns_ = 0;
-    uint64_t clock_frames_ = 0;
-    uint64_t calls_ = 0;
-    uint64_t underruns_ = 0, dropped_ = 0, skipped_ = 0;
+    DeviceClock clock_;
+    uint64_t underruns_ = 0, dropped_ = 0, dropped_stalled_ = 0;
     int64_t last_call_ns_ = 0, last_stall_ns_ = 0;
 };
 
