@@ -1,6 +1,7 @@
 // When the window host reads its window's events: on SDL's dummy display at
-// the first look, after the host changed the window, while a game controller
-// is attached and every 100 ms otherwise; under a virtual X server also
+// the first look, after the host changed the window, when SDL has queued an
+// event of its own, while a game controller is attached and every 100 ms
+// otherwise; under a virtual X server also
 // whenever the X server has sent something, and not while it is silent.
 
 #ifdef KESTRION_HAVE_SDL
@@ -68,6 +69,7 @@ TEST_F(DummyDisplay, ReadsAtTheFirstLookAfterAChangeAndEvery100ms) {
         int ms;
         bool change;  // the host changed the window just before
         Look want;
+        bool queued = false;  // an event of SDL's own was queued just before
     } steps[] = {
         {0, false, Look::Read},      // the first look
         {5, false, Look::NotYet},    // a look every 10 ms at most
@@ -79,10 +81,17 @@ TEST_F(DummyDisplay, ReadsAtTheFirstLookAfterAChangeAndEvery100ms) {
         {150, false, Look::Nothing},  // 90 ms after the last read
         {160, false, Look::Read},     // 100 ms: read whatever happens
         {170, false, Look::Nothing},
+        {180, false, Look::Read, true},  // SDL's own queue holds an event
+        {190, false, Look::Nothing},
     };
+    SDL_Event user{};
+    user.type = SDL_USEREVENT;
     for (const Step& s : steps) {
         const Clock::time_point now = t0_ + milliseconds(s.ms);
         if (s.change) watch_.sent();
+        if (s.queued) {
+            ASSERT_EQ(SDL_PushEvent(&user), 1);
+        }
         const Look got = watch_.look(now);
         EXPECT_EQ(got, s.want) << "at " << s.ms << " ms";
         if (got == Look::Read) read_events(watch_, now);
@@ -102,10 +111,9 @@ TEST_F(DummyDisplay, WhileAControllerIsAttachedEveryLookReads) {
     ASSERT_EQ(look(10), Look::Nothing);
     const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
     ASSERT_GE(device, 0) << SDL_GetError();
-    // Seen at the next read (here the one that 100 ms bring), then the
-    // controller's input is read at every look.
-    for (int i = 0; i < 10 && look(10) != Look::Read; ++i) {
-    }
+    // SDL queues the controller's arrival at once: the next look reads it,
+    // and from then on the controller's input is read at every look.
+    EXPECT_EQ(look(10), Look::Read);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(look(10), Look::Read) << i;
     ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
     EXPECT_EQ(look(10), Look::Read);  // the read that finds it gone

@@ -60,6 +60,10 @@ EventWatch::Look EventWatch::look(Clock::time_point now) {
     last_look_ = now;
     // A game controller's input comes in through the read itself.
     if (kind_ == Kind::Unknown || sent_ || controllers_ || now - last_read_ >= kReadAnyway) return Look::Read;
+    // Events SDL has queued by itself already (a device attached by a
+    // program, a window change) are read at once; a look at SDL's queue
+    // costs no system call.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return Look::Read;
     return kind_ == Kind::X11 && display_has_sent() ? Look::Read : Look::Nothing;
 }
 

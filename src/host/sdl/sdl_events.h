@@ -4,11 +4,12 @@
 // controllers plugged in; at the host's old hundred reads a second that was
 // a tenth of the whole process's processor time under a virtual X server.
 // So the host first asks the X library whether anything came (one system
-// call), and reads the events only then -- or after the host changed the
-// window, while a game controller is attached (its input comes in through
-// the read itself), and at least every 100 ms whatever happens.  SDL's dummy
-// display sends nothing, so there only the last two hold.  On any other
-// display the events are read at every look, as before.
+// call), and reads the events only then -- or when SDL has queued events of
+// its own, after the host changed the window, while a game controller is
+// attached (its input comes in through the read itself), and at least every
+// 100 ms whatever happens (a controller plugged in is noticed by the read).
+// SDL's dummy display sends nothing, so there only the rest holds.  On any
+// other display the events are read at every look, as before.
 #pragma once
 
 #include <SDL.h>
