@@ -123,11 +123,14 @@ static inline void put_bits(uint8_t* p, unsigned bits) {
 // runs more across than up or down (Across) steps x every pixel and a row
 // where the error term says; one that runs more up or down the other way.
 template <bool Set, bool Across>
-static void screen_pixels(uint8_t* row, int x, int sx, int n, int d, int major, int minor, ptrdiff_t row_step) {
+static void screen_pixels(uint8_t* row, ptrdiff_t x, ptrdiff_t sx, int n, ptrdiff_t d, ptrdiff_t major, ptrdiff_t minor,
+                          ptrdiff_t row_step) {
+    // In the machine's word size throughout, so that nothing is widened a
+    // pixel.
     for (;; --n) {
         put_bits<Set>(row + (x >> 3), kMask[x & 7]);
         if (n == 0) return;
-        const int step = -(d >= 0);  // all ones when the minor axis steps
+        const ptrdiff_t step = -ptrdiff_t(d >= 0);  // all ones when the minor axis steps
         d += minor - (major & step);
         if (Across) {
             row += row_step & step;
