@@ -615,8 +615,8 @@ out:
 // bytes a row in the source and on the screen.
 bool masked_on_page(const MaskedWrite& w) {
     const uint32_t width = w.width, rows = w.rows, off = w.off;
-    return w.stride == 80 && width != 0 && rows != 0 && off % 80 + width <= 80 &&
-           off + (rows - 1) * 80 + width <= 480u * 80u;
+    return w.stride == 80 && width != 0 && rows != 0 && off + (rows - 1) * 80 + width <= 480u * 80u &&
+           off % 80 + width <= 80;
 }
 
 // One byte of a masked write: the map mask set where it changes, the byte
@@ -662,9 +662,10 @@ inline bool masked_row(uint32_t* p, const uint8_t* s, const uint8_t* m, uint32_t
         return a || b;
     }
     // The changes a bit a column (64 to 79 in the second word).
-    uint64_t low = 0, high = 0;
+    uint64_t low = 0, high = 0, column = 1;
     const uint32_t low_width = Kind == RowKind::narrow ? width : 64;
-    for (uint32_t i = 0; i < low_width; ++i) low |= uint64_t(masked_byte(p + i, s[i], m[i], ms.last, ms.keep, ms.sets)) << i;
+    for (uint32_t i = 0; i < low_width; ++i, column <<= 1)
+        low |= column & -uint64_t(masked_byte(p + i, s[i], m[i], ms.last, ms.keep, ms.sets));
     if (Kind == RowKind::narrow) {
         first_col = __builtin_ctzll(low | 1ull << 63);
         last_col = 63 - __builtin_clzll(low | 1);

@@ -59,7 +59,9 @@ static bool band_offset(int16_t x, int16_t y, uint16_t* offset) {
 }
 
 // A point on the screen, whose byte needs no checks.
-static inline bool on_screen(int16_t x, int16_t y) { return x >= 0 && x < 640 && y >= 0 && y < 480; }
+static inline bool on_screen(int16_t x, int16_t y) {
+    return static_cast<uint16_t>(x) < 640 && static_cast<uint16_t>(y) < 480;
+}
 
 void vec_plot(int16_t x, int16_t y) {
     if (vec_buffer != nullptr && on_screen(x, y)) {
@@ -114,64 +116,30 @@ static inline void put_bits(uint8_t* p, unsigned bits) {
         *p &= static_cast<uint8_t>(~bits);
 }
 
-// The pixel `bit` of byte p moves one to the right (Right) or left when
-// `move` is 1, onto the next byte at the edge, without a branch.
-template <bool Right>
-static inline void step_across(uint8_t*& p, unsigned& bit, unsigned move) {
-    if (Right) {
-        bit >>= move;
-        const unsigned wrap = bit == 0;
-        p += wrap;
-        bit |= wrap << 7;
-    } else {
-        bit <<= move;
-        const unsigned wrap = bit >> 8;
-        p -= wrap;
-        bit = (bit & 0xFF) | wrap;
-    }
-}
-
 // The pixels of a line whose ends are both on the screen, so that every
-// pixel between is too: a byte pointer and a bit walk the buffer instead of
-// each pixel's offset being worked out again, and the minor axis steps
-// without a branch (which way the error term goes cannot be foreseen).
-//
-// A line that runs more up or down than across steps a row every pixel and
-// puts each pixel straight into its byte.
-template <bool Set, bool Right>
-static void screen_pixels_down(uint8_t* p, unsigned bit, int n, int d, int major, int minor, ptrdiff_t row_step) {
+// pixel between is too: a row pointer walks the buffer instead of each
+// pixel's offset being worked out again, and the minor axis steps without a
+// branch (which way the error term goes cannot be foreseen).  A line that
+// runs more across than up or down (Across) steps x every pixel and a row
+// where the error term says; one that runs more up or down the other way.
+template <bool Set, bool Across>
+static void screen_pixels(uint8_t* row, ptrdiff_t x, ptrdiff_t sx, int n, ptrdiff_t d, ptrdiff_t major, ptrdiff_t minor,
+                          ptrdiff_t row_step) {
+    // In the machine's word size throughout, so that nothing is widened a
+    // pixel.
     for (;; --n) {
-        put_bits<Set>(p, bit);
+        put_bits<Set>(row + (x >> 3), kMask[x & 7]);
         if (n == 0) return;
-        const int step = -(d >= 0);  // all ones when x steps
+        const ptrdiff_t step = -ptrdiff_t(d >= 0);  // all ones when the minor axis steps
         d += minor - (major & step);
-        p += row_step;
-        step_across<Right>(p, bit, static_cast<unsigned>(step) & 1);
+        if (Across) {
+            row += row_step & step;
+            x += sx;
+        } else {
+            row += row_step;
+            x += sx & step;
+        }
     }
-}
-
-// One that runs more across puts up to eight pixels into one byte: they are
-// gathered, and the byte is written once the line leaves it (a store to a
-// spare byte while it stays), so that no pixel waits for the one before it
-// to reach memory.  A digital line visits each byte of a row once.
-template <bool Set, bool Right>
-static void screen_pixels_across(uint8_t* p, unsigned bit, int n, int d, int major, int minor, ptrdiff_t row_step) {
-    uint8_t spare;
-    unsigned bits = 0;
-    for (;; --n) {
-        bits |= bit;
-        if (n == 0) break;
-        const int step = -(d >= 0);  // all ones when y steps
-        d += minor - (major & step);
-        uint8_t* next = p + (row_step & step);
-        step_across<Right>(next, bit, 1);
-        const bool leaves = next != p;
-        const uint8_t value = static_cast<uint8_t>(Set ? *p | bits : *p & ~bits);
-        *(leaves ? p : &spare) = value;
-        bits = leaves ? 0 : bits;
-        p = next;
-    }
-    put_bits<Set>(p, bits);
 }
 
 // The band grows to the box of a line's ends, as the band forms would.
@@ -197,21 +165,12 @@ static void screen_line(int x1, int y1, int x2, int y2) {
     const int dx = x2 - x1, dy = y2 - y1;
     const int ax = 2 * (dx < 0 ? -dx : dx), ay = 2 * (dy < 0 ? -dy : dy);
     const ptrdiff_t row_step = dy < 0 ? -VEC_ROW : VEC_ROW;
-    uint8_t* p = vec_buffer + y1 * VEC_ROW + c1;
-    const unsigned bit = kMask[x1 & 7];
-    if (ax > ay) {
-        const int d = ay - (ax >> 1);
-        if (dx > 0)
-            screen_pixels_across<Set, true>(p, bit, ax >> 1, d, ax, ay, row_step);
-        else
-            screen_pixels_across<Set, false>(p, bit, ax >> 1, d, ax, ay, row_step);
-    } else {
-        const int d = ax - (ay >> 1);
-        if (dx >= 0)
-            screen_pixels_down<Set, true>(p, bit, ay >> 1, d, ay, ax, row_step);
-        else
-            screen_pixels_down<Set, false>(p, bit, ay >> 1, d, ay, ax, row_step);
-    }
+    uint8_t* row = vec_buffer + y1 * VEC_ROW;
+    const int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+    if (ax > ay)
+        screen_pixels<Set, true>(row, x1, sx, ax >> 1, ay - (ax >> 1), ax, ay, row_step);
+    else
+        screen_pixels<Set, false>(row, x1, sx, ay >> 1, ax - (ay >> 1), ay, ax, row_step);
 }
 
 // Integer digital line, both ends included.  The end points go through the
@@ -220,13 +179,13 @@ static void screen_line(int x1, int y1, int x2, int y2) {
 // 32 bits so that far-apart end points cannot overflow them.
 template <void (*Band)(int16_t, int16_t), void (*Fast)(int16_t, int16_t), bool Set>
 static void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= 640 && x2 >= 640) ||
-        (y1 >= 480 && y2 >= 480))
-        return;
-    if (vec_buffer != nullptr && on_screen(x1, y1) && on_screen(x2, y2)) {
+    if (on_screen(x1, y1) && on_screen(x2, y2) && vec_buffer != nullptr) {
         screen_line<Set>(x1, y1, x2, y2);
         return;
     }
+    if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= 640 && x2 >= 640) ||
+        (y1 >= 480 && y2 >= 480))
+        return;
     int dx = x2 - x1, dy = y2 - y1;
     int ax = 2 * (dx < 0 ? -dx : dx), sx = sign_of(dx);
     int ay = 2 * (dy < 0 ? -dy : dy), sy = sign_of(dy);
