@@ -212,6 +212,9 @@ void BM_BusiestFrame(benchmark::State& state) {
         std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
         const double median = samples[samples.size() / 2];
         state.counters["median_us"] = median * 1e6;
+        // The quickest frame: the cost with the least interference from the
+        // rest of the machine (other processes, caches, frequency).
+        state.counters["min_us"] = *std::min_element(samples.begin(), samples.end()) * 1e6;
         // A hundredth of the 27.5 ms a frame has at two frames per tick.
         state.counters["budget_share_pct"] = median / 0.0275 * 100.0;
     }

@@ -567,10 +567,14 @@ void port_out(uint16_t port, uint8_t value) {
 }
 }  // namespace
 
-void pokeb_masked(uint16_t off, uint16_t stride, const uint8_t* src, const uint8_t* masks, uint16_t width,
-                  uint16_t rows) {
+namespace {
+// The adapter's own handler of the sequencer's ports.
+const PortWrite kAdapterPorts = vga::port_writer();
+
+// A masked rectangle in pieces around the machine's settles.
+[[gnu::noinline]] void masked_walk(uint16_t off, uint16_t stride, const uint8_t* src, const uint8_t* masks,
+                                   uint16_t width, uint16_t rows, bool adapter_ports) {
     vga::MaskedWrite w{off, stride, src, masks, width, rows};
-    const bool adapter_ports = g_port_write[0x3C4] == vga::port_writer() && g_port_write[0x3C5] == vga::port_writer();
     while (!vga::masked_done(w)) {
         // In the 16-colour mode the VGA model writes the pieces that only
         // spend time.  The item that reaches the next settle (and anything
@@ -606,6 +610,22 @@ void pokeb_masked(uint16_t off, uint16_t stride, const uint8_t* src, const uint8
             ++w.r;
         }
     }
+}
+}  // namespace
+
+void pokeb_masked(uint16_t off, uint16_t stride, const uint8_t* src, const uint8_t* masks, uint16_t width,
+                  uint16_t rows) {
+    const bool adapter_ports = g_port_write[0x3C4] == kAdapterPorts && g_port_write[0x3C5] == kAdapterPorts;
+    // A rectangle that fits before the next settle (most: a dot, a short
+    // line) is written whole.
+    if (adapter_ports && !g_attention && g_fast_until > g_time64) {
+        if (const uint64_t spent = vga::write_masked_whole(off, stride, src, masks, width, rows,
+                                                           g_fast_until - g_time64 - 1, kPortCost, kVideoByteCost)) {
+            g_time64 += spent;
+            return;
+        }
+    }
+    masked_walk(off, stride, src, masks, width, rows, adapter_ports);
 }
 
 uint8_t peekb(uint16_t seg, uint16_t off) {

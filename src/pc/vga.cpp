@@ -73,6 +73,23 @@ void changed_byte(uint32_t off) {
 // Bytes first..last (offsets in the planes) changed, and perhaps some
 // between: a rectangle that holds them all.  Over more than one row that is
 // every column.
+// Rows row_lo..row_hi and columns col_lo..col_hi of the visible page
+// changed (all inside it).
+void changed_area(int row_lo, int col_lo, int row_hi, int col_hi) {
+    if (dirty_first >= dirty_end) {
+        dirty_first = row_lo;
+        dirty_end = row_hi + 1;
+        dirty_col_first = col_lo;
+        dirty_col_end = col_hi + 1;
+        screen_changed();
+        return;
+    }
+    dirty_first = std::min(dirty_first, row_lo);
+    dirty_end = std::max(dirty_end, row_hi + 1);
+    dirty_col_first = std::min(dirty_col_first, col_lo);
+    dirty_col_end = std::max(dirty_col_end, col_hi + 1);
+}
+
 void changed_bytes(uint32_t first, uint32_t last) {
     changed_byte(first);
     changed_byte(last);
@@ -511,7 +528,13 @@ void (*port_writer())(uint16_t, uint8_t) { return port_write; }
 
 bool masked_done(const MaskedWrite& w) { return w.r >= w.rows || w.width == 0; }
 
-uint64_t write_masked(MaskedWrite& w, uint64_t budget, uint64_t port_cost, uint64_t byte_cost) {
+namespace {
+
+// The byte-by-byte walk of a masked rectangle: every port write and byte
+// write an item, each checked against the budget, stopping where the next
+// item would reach it.  With `row_end` it stops after the last byte of a
+// row, which leaves the walk at the start of the next one.
+uint64_t masked_items(MaskedWrite& w, uint64_t budget, uint64_t port_cost, uint64_t byte_cost, bool row_end) {
     // The walk's state in locals (the byte stores below could otherwise
     // alias it), written back where it stops.
     uint16_t r = w.r, c = w.c;
@@ -568,6 +591,11 @@ uint64_t write_masked(MaskedWrite& w, uint64_t budget, uint64_t port_cost, uint6
                 }
             }
         }
+        if (row_end) {
+            ++r;
+            c = 0;
+            break;
+        }
     }
 out:
     w.r = r;
@@ -579,6 +607,180 @@ out:
     if (last_row >= 0) {
         changed_byte(uint32_t(first_row * 80 + first_col));
         changed_byte(uint32_t(last_row * 80 + last_col));
+    }
+    return spent;
+}
+
+// Whether a masked rectangle lies in whole rows of the visible page, 80
+// bytes a row in the source and on the screen.
+bool masked_on_page(const MaskedWrite& w) {
+    const uint32_t width = w.width, rows = w.rows, off = w.off;
+    return w.stride == 80 && width != 0 && rows != 0 && off + (rows - 1) * 80 + width <= 480u * 80u &&
+           off % 80 + width <= 80;
+}
+
+// One byte of a masked write: the map mask set where it changes, the byte
+// written without a branch on whether it changes (which cannot be foreseen:
+// a word that stays is stored back as it was).  Returns whether it changed.
+inline bool masked_byte(uint32_t* p, uint8_t value, uint8_t mask, int& last, uint32_t& keep, uint32_t& sets) {
+    if (mask != last) {
+        last = mask;
+        keep = kLanes[mask & 0x0F];
+        ++sets;
+    }
+    const uint32_t old_word = *p;
+    const uint32_t flip = (old_word ^ value * 0x01010101u) & keep;
+    *p = old_word ^ flip;
+    return flip != 0;
+}
+
+// The mask last set by a masked walk, and the time's share of its changes.
+struct MaskState {
+    int last;       // the mask set last, or -1 (no byte has it) before the first
+    uint32_t keep;  // the lanes that the map mask lets through
+    uint32_t sets = 0;
+};
+
+// The rows of a masked write, by their width: one byte (a dot, a steep
+// line: the most common), two, up to 64 and more.  Each writes `width`
+// bytes from p, s and m and answers whether any changed and, if so, the
+// first and last that did, without a branch on it (which cannot be foreseen).
+enum class RowKind { one, two, narrow, wide };
+
+template <RowKind Kind>
+inline bool masked_row(uint32_t* p, const uint8_t* s, const uint8_t* m, uint32_t width, MaskState& ms,
+                       int& first_col, int& last_col) {
+    if (Kind == RowKind::one) {
+        first_col = last_col = 0;
+        return masked_byte(p, s[0], m[0], ms.last, ms.keep, ms.sets);
+    }
+    if (Kind == RowKind::two) {
+        const bool a = masked_byte(p, s[0], m[0], ms.last, ms.keep, ms.sets);
+        const bool b = masked_byte(p + 1, s[1], m[1], ms.last, ms.keep, ms.sets);
+        first_col = a ? 0 : 1;
+        last_col = b ? 1 : 0;
+        return a || b;
+    }
+    // The changes a bit a column (64 to 79 in the second word).
+    uint64_t low = 0, high = 0, column = 1;
+    const uint32_t low_width = Kind == RowKind::narrow ? width : 64;
+    for (uint32_t i = 0; i < low_width; ++i, column <<= 1)
+        low |= column & -uint64_t(masked_byte(p + i, s[i], m[i], ms.last, ms.keep, ms.sets));
+    if (Kind == RowKind::narrow) {
+        first_col = __builtin_ctzll(low | 1ull << 63);
+        last_col = 63 - __builtin_clzll(low | 1);
+        return low != 0;
+    }
+    for (uint32_t i = 64; i < width; ++i)
+        high |= uint64_t(masked_byte(p + i, s[i], m[i], ms.last, ms.keep, ms.sets)) << (i - 64);
+    first_col = low ? __builtin_ctzll(low) : 64 + __builtin_ctzll(high | 1ull << 63);
+    last_col = high ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(low | 1);
+    return (low | high) != 0;
+}
+
+// Rows r0 to end - 1 of a masked rectangle on the visible page, with no
+// budget check (Checked false), or up to the first row whose time does not
+// fit in `budget`: judged first as if the mask changed at every byte, and
+// only near the budget's end from the row's own changes.  Sets the map mask
+// as the walk would, notes the rectangle of the bytes that changed and
+// returns the row it stopped at; `spent` gets the time.
+template <RowKind Kind, bool Checked>
+int masked_rect_of(uint32_t off, const uint8_t* src, const uint8_t* masks, uint32_t width, int r0, int end,
+                   MaskState& ms, uint64_t budget, uint64_t port_cost, uint64_t byte_cost, uint64_t& spent) {
+    const uint64_t set_cost = 2 * port_cost, row_bytes = width * byte_cost;
+    const uint64_t row_worst = row_bytes + width * set_cost;
+    int lo = int(width), hi = -1, row_lo = end, row_hi = -1;
+    const uint32_t sets_before = ms.sets;
+    uint64_t t = 0;  // by the rows before this one
+    int r = r0;
+    const uint8_t* m = masks + r * 80;
+    const uint8_t* s = src + r * 80;
+    uint32_t* p = g.planes + off + r * 80;
+    for (; r < end; ++r, m += 80, s += 80, p += 80) {
+        if (Checked && t + (ms.sets - sets_before) * set_cost + row_worst > budget) {
+            uint64_t cost = t + (ms.sets - sets_before) * set_cost + row_bytes;
+            int prev = ms.last;
+            for (uint32_t i = 0; i < width; ++i) {
+                cost += m[i] != prev ? set_cost : 0;
+                prev = m[i];
+            }
+            if (cost > budget) break;
+        }
+        int first_col, last_col;
+        const bool changed = masked_row<Kind>(p, s, m, width, ms, first_col, last_col);
+        lo = changed && first_col < lo ? first_col : lo;
+        hi = changed && last_col > hi ? last_col : hi;
+        row_lo = changed && r < row_lo ? r : row_lo;
+        row_hi = changed ? r : row_hi;
+        t += row_bytes;
+    }
+    if (ms.sets != sets_before) {
+        // outportb(3C4h, 2) and outportb(3C5h, mask), the last of them.
+        g.seq_index = 2;
+        g.seq[2] = uint8_t(ms.last);
+    }
+    if (row_hi >= 0) changed_area(int(off / 80) + row_lo, int(off % 80) + lo, int(off / 80) + row_hi, int(off % 80) + hi);
+    spent = t + (ms.sets - sets_before) * set_cost;
+    return r;
+}
+
+template <bool Checked>
+int masked_rect(uint32_t off, const uint8_t* src, const uint8_t* masks, uint32_t width, int r0, int end,
+                MaskState& ms, uint64_t budget, uint64_t port_cost, uint64_t byte_cost, uint64_t& spent) {
+    if (width == 1)
+        return masked_rect_of<RowKind::one, Checked>(off, src, masks, width, r0, end, ms, budget, port_cost, byte_cost,
+                                                     spent);
+    if (width == 2)
+        return masked_rect_of<RowKind::two, Checked>(off, src, masks, width, r0, end, ms, budget, port_cost, byte_cost,
+                                                     spent);
+    if (width <= 64)
+        return masked_rect_of<RowKind::narrow, Checked>(off, src, masks, width, r0, end, ms, budget, port_cost,
+                                                        byte_cost, spent);
+    return masked_rect_of<RowKind::wide, Checked>(off, src, masks, width, r0, end, ms, budget, port_cost, byte_cost,
+                                                  spent);
+}
+
+// The walk over such a rectangle whole rows at a time, from the start of row
+// w.r, for as long as the next row's time fits in the budget.  Returns the
+// time spent.
+uint64_t masked_rows(MaskedWrite& w, uint64_t budget, uint64_t port_cost, uint64_t byte_cost) {
+    MaskState ms{w.first ? -1 : w.last, kLanes[g.seq[2] & 0x0F]};
+    uint64_t spent;
+    w.r = uint16_t(masked_rect<true>(w.off, w.src, w.masks, w.width, w.r, w.rows, ms, budget, port_cost, byte_cost, spent));
+    if (ms.sets != 0) {
+        w.first = false;
+        w.last = uint8_t(ms.last);
+    }
+    return spent;
+}
+
+}  // namespace
+
+uint64_t write_masked_whole(uint16_t off, uint16_t stride, const uint8_t* src, const uint8_t* masks, uint16_t width,
+                            uint16_t rows, uint64_t budget, uint64_t port_cost, uint64_t byte_cost) {
+    if (g.mode != 0x12) return 0;
+    const MaskedWrite w{off, stride, src, masks, width, rows};
+    if (!masked_on_page(w) || uint64_t(width) * rows * (byte_cost + 2 * port_cost) > budget) return 0;
+    MaskState ms{-1, kLanes[g.seq[2] & 0x0F]};
+    uint64_t spent;
+    masked_rect<false>(off, src, masks, width, 0, rows, ms, budget, port_cost, byte_cost, spent);
+    return spent;
+}
+
+uint64_t write_masked(MaskedWrite& w, uint64_t budget, uint64_t port_cost, uint64_t byte_cost) {
+    if (!masked_on_page(w)) return masked_items(w, budget, port_cost, byte_cost, false);
+    // Whole rows that fit go the short way; the row that might reach the
+    // budget, or one that a walk stopped half-way through, goes byte by byte
+    // to its end (or to the settle, where this returns).
+    uint64_t spent = 0;
+    for (;;) {
+        if (w.c == 0 && !w.mask_set && w.ports_done == 0) {
+            spent += masked_rows(w, budget - spent, port_cost, byte_cost);
+            if (w.r >= w.rows) break;
+        }
+        const uint16_t r = w.r;
+        spent += masked_items(w, budget - spent, port_cost, byte_cost, true);
+        if (w.r == r || w.r >= w.rows) break;  // the budget ended inside the row, or all is done
     }
     return spent;
 }

@@ -41,6 +41,13 @@ struct MaskedWrite {
     int ports_done = 0;     // of the two port writes of a mask set
 };
 uint64_t write_masked(MaskedWrite& w, uint64_t budget, uint64_t port_cost, uint64_t byte_cost);
+// The whole of such a rectangle at once, from its start, when the adapter is
+// in the 16-colour mode, the rectangle lies in whole rows of the visible page
+// (80 bytes a row in the source and on the screen) and its time would fit in
+// `budget` even with a mask change at every byte: the same bytes, mask and
+// time as the walk.  Returns the time, or 0 when it did nothing.
+uint64_t write_masked_whole(uint16_t off, uint16_t stride, const uint8_t* src, const uint8_t* masks, uint16_t width,
+                            uint16_t rows, uint64_t budget, uint64_t port_cost, uint64_t byte_cost);
 // The adapter's own port handler: write_masked sets the map mask itself only
 // while the sequencer's ports are the adapter's.
 void (*port_writer())(uint16_t, uint8_t);

@@ -198,3 +198,124 @@ TEST(PokebRun, MarksWhatChangedForTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the clock at each settle.
+struct SettleLog : pc::Host {
+    std::vector<uint64_t> settles;
+    uint64_t sync(uint64_t clock) override {
+        settles.push_back(clock);
+        return clock;
+    }
+};
+
+struct Shape {
+    const char* what;
+    uint16_t off, width, rows;
+    int mask_every;           // 0: one mask for all
+    bool keep_edges = false;  // the first row, the last column (and the first of a wider one) kept
+};
+
+struct MaskedOutcome {
+    std::vector<uint8_t> planes;
+    uint64_t clock = 0;
+    std::vector<uint64_t> settles;
+    pc::Rect changed;
+    bool any_change = false;
+};
+
+// Writes a shape over planes that already hold a pattern, `lead` PIT clocks
+// after start (so that it meets the next settle at another byte each time),
+// as one masked rectangle or as its port and byte writes.
+MaskedOutcome play_masked(const Shape& sh, int lead, bool batched) {
+    static SettleLog host;
+    pc::start(pc::Config{}, &host);
+    REGS r = regs_ax(0x12);
+    int86(0x10, &r, &r);
+    outportb(0x3C4, 2);
+    outportb(0x3C5, 0x0F);
+    for (uint16_t i = 0; i < 80 * 480; i += 3) pokeb(0xA000, i, uint8_t(i * 7));
+    pc::Picture picture;
+    pc::Rect changed;
+    pc::render_update(picture, changed);
+    // The source keeps some of what is there, so that not every byte changes.
+    std::vector<uint8_t> src(size_t(sh.rows) * 80), masks(src.size());
+    for (size_t i = 0; i < src.size(); ++i) {
+        const uint16_t at = uint16_t(sh.off + i);
+        const size_t col = i % 80;
+        const bool edge = sh.keep_edges && (i < 80 || col + 1 == sh.width || (sh.width > 2 && col == 0));
+        src[i] = edge ? peekb(0xA000, at) : i % 5 == 1 ? uint8_t(at * 7) : uint8_t(i * 13 + 1);
+        masks[i] = sh.mask_every ? uint8_t(1 + (i / size_t(sh.mask_every)) % 15) : 11;
+    }
+    spin_loop(uint32_t(lead) * 32);
+    host.settles.clear();
+    if (batched) {
+        pokeb_masked(sh.off, 80, src.data(), masks.data(), sh.width, sh.rows);
+    } else {
+        bool first = true;
+        uint8_t last = 0;
+        for (uint16_t row = 0; row < sh.rows; ++row)
+            for (uint16_t col = 0; col < sh.width; ++col) {
+                const size_t i = size_t(row) * 80 + col;
+                if (first || masks[i] != last) {
+                    outportb(0x3C4, 2);
+                    outportb(0x3C5, masks[i]);
+                    last = masks[i];
+                    first = false;
+                }
+                pokeb(0xA000, uint16_t(sh.off + i), src[i]);
+            }
+    }
+    MaskedOutcome o;
+    o.clock = pc::clock();
+    o.settles = host.settles;
+    o.any_change = pc::render_update(picture, o.changed);
+    for (int p = 0; p < 4; ++p) {
+        outportb(0x3CE, 4);
+        outportb(0x3CF, uint8_t(p));
+        for (uint32_t i = 0; i < 80 * 480; ++i) o.planes.push_back(peekb(0xA000, uint16_t(i)));
+    }
+    pc::start(pc::Config{}, nullptr);
+    return o;
+}
+
+}  // namespace
+
+// Small rectangles (most are a dot or a short line), narrow and wide rows,
+// begun at every distance from the next settle, against their port and byte
+// writes: the same planes, clock and settles, and the same rectangle marked
+// as changed.
+TEST(PokebRun, MaskedRectanglesOfEveryShape) {
+    const Shape shapes[] = {
+        {"a dot", 80 * 100 + 10, 1, 1, 0},
+        {"a column", 80 * 100 + 10, 1, 9, 0},
+        {"a column, masks changing", 80 * 200 + 79, 1, 7, 2},
+        {"two columns", 80 * 30 + 40, 2, 6, 3},
+        {"a narrow block", 80 * 50 + 3, 7, 5, 4},
+        {"rows of 64", 80 * 70, 64, 3, 17},
+        {"wide rows, masks changing", 80 * 400 + 2, 78, 4, 9},
+        {"whole rows", 80 * 10, 80, 3, 0},
+        {"the last rows", 80 * 476 + 20, 30, 4, 0},
+        // Only the inside changes: the rectangle marked is smaller.
+        {"two columns, the right one kept", 80 * 31 + 40, 2, 6, 0, true},
+        {"a narrow block, its edges kept", 80 * 51 + 3, 7, 5, 0, true},
+        {"wide rows, their edges kept", 80 * 300, 80, 4, 0, true},
+    };
+    for (const Shape& sh : shapes) {
+        for (int lead = 0; lead < 64; lead += 3) {
+            SCOPED_TRACE(testing::Message() << sh.what << ", " << lead << " clocks in");
+            const MaskedOutcome bytes = play_masked(sh, lead, false);
+            const MaskedOutcome batched = play_masked(sh, lead, true);
+            EXPECT_EQ(batched.clock, bytes.clock);
+            EXPECT_EQ(batched.settles, bytes.settles);
+            EXPECT_TRUE(batched.planes == bytes.planes);
+            ASSERT_TRUE(bytes.any_change);
+            EXPECT_EQ(batched.any_change, bytes.any_change);
+            EXPECT_EQ(batched.changed.x, bytes.changed.x);
+            EXPECT_EQ(batched.changed.y, bytes.changed.y);
+            EXPECT_EQ(batched.changed.w, bytes.changed.w);
+            EXPECT_EQ(batched.changed.h, bytes.changed.h);
+        }
+    }
+}

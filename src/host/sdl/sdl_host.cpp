@@ -2,9 +2,10 @@
 // every PC call; the host holds it to the wall clock, letting it run a few
 // milliseconds ahead and then sleeping until the wall clock has caught up, so
 // that it wakes a couple of hundred times a second rather than at every
-// device event.  It reads SDL's events a hundred times a second at most
-// (frames come 36 times a second), turns them into scan codes, mouse and
-// stick input, and shows a new frame when the screen has changed, no more
+// device event.  It looks for the window's events a hundred times a second
+// at most (frames come 36 times a second), reads them when the display has
+// sent some (sdl_events.cpp), turns them into scan codes, mouse and stick
+// input, and shows a new frame when the screen has changed, no more
 // often than the display refreshes.  Frames are shown without waiting for
 // vertical sync, so that showing one never holds the program up for the
 // display.  How a frame is drawn into the window lives in sdl_video.cpp, the
@@ -23,6 +24,7 @@
 
 #include "host/audio.h"
 #include "host/common/keyboard.h"
+#include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/sdl_mouse.h"
 #include "host/sdl/sdl_pad.h"
@@ -43,9 +45,6 @@ const uint64_t kAheadSlack = pc::ms_to_clocks(4);
 // The machine may fall this far behind the wall clock before it is made to
 // catch up.
 const uint64_t kBehindSlack = pc::ms_to_clocks(20);
-// Events are read at most this often (wall time): input waits 10 ms at most,
-// and the program looks at it once a frame.
-constexpr auto kPumpEvery = std::chrono::milliseconds(10);
 // A program that does not wait for this long gets a frame shown anyway.
 constexpr auto kBusyPresentPeriod = std::chrono::milliseconds(100);
 // Longest single sleep, so that input and frames keep flowing while the
@@ -81,8 +80,7 @@ struct SdlHost::Impl {
     uint64_t last_clock = 0;
     uint64_t last_wall_check = 0;
 
-    Clock::time_point last_pump;
-    bool pumped_once = false;
+    EventWatch events;
     uint64_t shown_generation = UINT64_MAX;
     Clock::time_point last_look;     // last picture taken from the machine
     Clock::duration present_period = std::chrono::microseconds(16667);
@@ -175,6 +173,7 @@ struct SdlHost::Impl {
 
     // The window changed: the next frame is drawn whole, bars and all.
     void redraw() {
+        events.sent();
         shown_generation = UINT64_MAX;
         force_present = true;
         screen.invalidate();
@@ -207,13 +206,17 @@ struct SdlHost::Impl {
 
     // Reads the waiting events.  True when one of them was input.
     bool pump() {
+        // One read of the display, then what it brought (SDL_PollEvent would
+        // read the display again for every event).  Events that handling
+        // one adds (a window made fullscreen) are taken in the same loop.
         bool input = false;
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            on_event(e);
+        SDL_PumpEvents();
+        SDL_Event batch[16];
+        int n = 0;
+        while ((n = SDL_PeepEvents(batch, 16, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+            for (int i = 0; i < n; ++i) on_event(batch[i]);
             input = true;
         }
-        mouse.update();
         return input;
     }
 
@@ -308,12 +311,19 @@ struct SdlHost::Impl {
     // out of a sleep instead of the program's time; a program that never
     // waits still gets a frame shown now and then.
     void service(uint64_t clock, Clock::time_point now, bool& input, bool idle) {
-        if (!pumped_once || now - last_pump >= kPumpEvery) {
-            pumped_once = true;
-            last_pump = now;
+        const EventWatch::Look look = events.look(now);
+        if (look == EventWatch::Look::Read) {
+            events.read(now);
             ++stats.pumps;
             if (pump()) input = true;
+            events.after_read();
             if (paused) stand_still();
+        }
+        if (look != EventWatch::Look::NotYet) {
+            // The pointer is captured while the program steers by the mouse.
+            const bool captured = mouse.captured();
+            mouse.update();
+            if (mouse.captured() != captured) events.sent();
         }
         send(keyboard.repeat(micros(now)));
         if (!close_sent && clock >= end_clock) {
@@ -388,6 +398,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
     set_window_icon(m.window);
     if (m.fullscreen) m.fullscreen_switch.set(m.window, true);
     m.mouse.attach(m.window);
+    m.events.attach(m.window);
     m.pad.set_deadzone(options.joy_deadzone / 100.0);
     m.screen.set_fit(options.scaling_fit);
     if (!m.screen.open(m.window, options.renderer, error)) {
@@ -461,14 +472,17 @@ uint64_t SdlHost::sync(uint64_t clock) {
     }
     if (clock < m.last_clock) clock = m.last_clock;
     m.last_clock = clock;
-    // Reading the wall clock at every PC call is wasted work; a tenth of a
-    // millisecond of machine time between looks is plenty.
-    if (clock - m.last_wall_check < pc::kPitHz / 10000 && m.last_wall_check != 0) return clock;
+    // Reading the wall clock at every PC call is wasted work; half a
+    // millisecond of machine time between looks is plenty (the machine may
+    // then be that much further ahead before it sleeps, well inside what
+    // nobody can tell).
+    if (clock - m.last_wall_check < pc::kPitHz / 2000 && m.last_wall_check != 0) return clock;
     m.last_wall_check = clock;
     const Clock::time_point now = Clock::now();
     const uint64_t wall = m.wall_clock(now);
     bool input = false;
-    if (clock > wall + kAheadSlack) {
+    const bool ahead = clock > wall + kAheadSlack;
+    if (ahead) {
         m.wait_until(clock, false);
     } else {
         m.service(clock, now, input, false);
@@ -478,7 +492,8 @@ uint64_t SdlHost::sync(uint64_t clock) {
     // host itself are made up by the next sleep, so the program's timing is
     // what its own costs make it, as on the virtual clock.  Further behind
     // (a slow host, a long hold-up), it catches up at once.
-    const uint64_t wall_after = m.wall_clock(Clock::now());
+    // (Without a sleep the wall clock has hardly moved since it was read.)
+    const uint64_t wall_after = ahead ? m.wall_clock(Clock::now()) : wall;
     const uint64_t result = wall_after > clock + kBehindSlack ? wall_after : clock;
     m.last_clock = result;
     return result;

@@ -1,0 +1,80 @@
+// When the window host reads the window's events (see sdl_events.h).
+#include "host/sdl/sdl_events.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#if defined(__has_include)
+#if __has_include(<X11/Xlib.h>)
+// SDL's window-system header (it brings in Xlib's) names the window's X
+// connection.
+#include <SDL_syswm.h>
+#define KESTRION_WATCH_X11 1
+#endif
+#endif
+
+namespace host {
+
+void EventWatch::attach(SDL_Window* window) {
+    kind_ = Kind::Unknown;
+    display_ = nullptr;
+    x_pending_ = nullptr;
+    sent_ = true;
+    looked_ = false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // SDL's dummy and off-screen displays send nothing: whatever events
+    // there are come from SDL itself, which reading every 100 ms covers.
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+        kind_ = Kind::Quiet;
+        return;
+    }
+#ifdef KESTRION_WATCH_X11
+    // The X library is the one SDL loaded for the window; it is asked for
+    // its XPending only, never loaded here.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    x_pending_ = reinterpret_cast<XPendingFn>(dlsym(xlib, "XPending"));
+    dlclose(xlib);  // SDL holds it open
+    if (!x_pending_) return;
+    display_ = info.info.x11.display;
+    kind_ = Kind::X11;
+#else
+    (void)window;
+#endif
+}
+
+// Whether the X server has sent events: XPending sends what is buffered,
+// reads whatever has arrived (one system call when nothing has) and counts
+// the events waiting -- those that came along with a reply the host waited
+// for too, which no look at the connection would show.
+bool EventWatch::display_has_sent() const { return x_pending_ && x_pending_(display_) > 0; }
+
+EventWatch::Look EventWatch::look(Clock::time_point now) {
+    if (looked_ && now - last_look_ < kLookEvery) return Look::NotYet;
+    looked_ = true;
+    last_look_ = now;
+    // A game controller's input comes in through the read itself.
+    if (kind_ == Kind::Unknown || sent_ || controllers_ || now - last_read_ >= kReadAnyway) return Look::Read;
+    // Events SDL has queued by itself already (a device attached by a
+    // program, a window change) are read at once; a look at SDL's queue
+    // costs no system call.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return Look::Read;
+    return kind_ == Kind::X11 && display_has_sent() ? Look::Read : Look::Nothing;
+}
+
+void EventWatch::read(Clock::time_point now) {
+    sent_ = false;
+    last_read_ = now;
+}
+
+void EventWatch::after_read() {
+    // Controllers come and go only in a read (SDL's device events).
+    controllers_ = SDL_NumJoysticks() > 0;
+}
+
+}  // namespace host
