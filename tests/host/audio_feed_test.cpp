@@ -248,8 +248,10 @@ TEST(DeviceClock, MeasuresTheRateSoonAndFollowsOnlyAClockFarOff) {
         }
         EXPECT_GE(known_at, 0);
         EXPECT_LT(known_at, c.device.start + 0.3);
-        EXPECT_NEAR(clock.rate() / c.rate, 1.0, 0.0005);
-        EXPECT_NEAR(clock.correction(), c.followed ? kDevice / c.rate : 1.0, 0.0005);
+        // Later, close to the truth (a driver's clock that wanders is
+        // followed over half-second windows, so a little less close).
+        EXPECT_NEAR(clock.rate() / c.rate, 1.0, 0.0015);
+        EXPECT_NEAR(clock.correction(), c.followed ? kDevice / c.rate : 1.0, 0.0015);
     }
 }
 
@@ -312,7 +314,7 @@ TEST(DeviceFeed, ABacklogLosesItsOldestSamplesDownToTheTarget) {
         t += c.gap_ns - (c.steady_calls ? 5000000 : 0);
         // Blocks numbered by their level, oldest lowest; the machine then
         // keeps the backlog as it is, block for block with the device.
-        const size_t blocks = feed.target() / 64 + DeviceFeed::kOverBlocks + 4;
+        const size_t blocks = (feed.target() + 63) / 64 + DeviceFeed::kOverBlocks + 4;
         uint8_t level = 0;
         for (size_t b = 0; b < blocks; ++b) {
             std::fill(block.begin(), block.end(), level++);

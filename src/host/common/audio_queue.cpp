@@ -161,7 +161,6 @@ void DeviceFeed::configure(double source_hz, double device_hz, size_t frames) {
 void DeviceFeed::set_source_rate(double source_hz) {
     source_hz_ = source_hz > 0 ? source_hz : 22222;
     nominal_ = source_hz_ / device_hz_;
-    target_ = size_t(std::ceil(double(frames_) * nominal_)) + kTargetBlocks * kBlock;
     // One call never takes more than its frames at the largest step the
     // steering and the clock's correction allow.
     const size_t most = size_t(std::ceil(double(frames_) * nominal_ * 1.1 * (1 + kMaxSteer))) + 4;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -102,7 +103,7 @@ namespace host {
 class DeviceClock {
 public:
     static constexpr double kFirstSeconds = 0.2;
-    static constexpr double kWindowSeconds = 2;
+    static constexpr double kWindowSeconds = 0.5;
     static constexpr int kSkipCalls = 3;  // of each window
     // A clock this far off what the device claims is followed; closer than
     // half of it, the claim is kept (the feed's steering covers that).
@@ -157,7 +158,10 @@ class DeviceFeed {
 public:
     static constexpr double kMaxSteer = 0.005;
     static constexpr size_t kBlock = 64;        // the machine's block
-    static constexpr size_t kTargetBlocks = 3;  // beyond one call's share
+    // The depth kept beyond one call's share (at the device's pace): 2.875
+    // blocks, 8.3 ms of the card's stream, what a late hand-off may take
+    // (the machine hands over two blocks at a time).
+    static constexpr size_t kMargin = 184;
     static constexpr size_t kOverBlocks = 16;   // backlog that is cut back
     static constexpr size_t kUnknownBlocks = 4; // deeper while the clock is unknown
 
@@ -172,7 +176,10 @@ public:
 
     // The fill the steering aims at, in samples of the machine's stream
     // waiting when the callback starts.
-    size_t target() const { return clock_.known() ? target_ : target_ + kUnknownBlocks * kBlock; }
+    size_t target() const {
+        const size_t share = size_t(std::ceil(double(frames_) * nominal_ * clock_.correction()));
+        return share + kMargin + (clock_.known() ? 0 : kUnknownBlocks * kBlock);
+    }
     const DeviceClock& clock() const { return clock_; }
     // Nominal source samples per device frame, and the steering now (1 +-
     // kMaxSteer) and the device clock's correction (1 for a good clock).
@@ -193,7 +200,6 @@ private:
     double source_hz_ = 22222, device_hz_ = 48000;
     size_t frames_ = 256;
     double nominal_ = 22222.0 / 48000;
-    size_t target_ = 0;
     double steer_ = 1;
     double drift_ = 0;      // the steering's learnt part
     double smoothed_ = -1;  // the fill, averaged over a fraction of a second
