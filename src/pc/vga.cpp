@@ -46,6 +46,18 @@ bool dirty_all = true;
 int dirty_first = 0, dirty_end = 0;        // rows
 int dirty_col_first = 0, dirty_col_end = 0;  // byte columns
 
+// The 256-colour picture as render_update last converted it, with the
+// palette and pixel mask it was converted through and the picture it went
+// into: the next update compares the pixels with it (a mapped window shows
+// no single write) and converts only the rectangle that differs.
+struct Shown256 {
+    const Picture* picture = nullptr;
+    uint8_t pixels[320 * 200];
+    uint32_t pal[256];
+    uint8_t pixel_mask = 0;
+};
+Shown256 shown256;
+
 void changed() {
     dirty_all = true;
     screen_changed();
@@ -140,6 +152,7 @@ void set_mode(uint8_t al) {
     bool clear = !(al & 0x80);
     if (mode != 0x03 && mode != 0x12 && mode != 0x13) return;  // not offered by this adapter
     g.mode = mode;
+    shown256.picture = nullptr;  // the next picture is converted whole
     windows_withdrawn();
     if (clear) {
         if (mode == 0x03) {
@@ -938,6 +951,36 @@ void planar_rows(Picture& out, const uint32_t pal[256], int first, int end, int 
 
 }  // namespace
 
+
+void keep_shown256(const Picture& picture, const uint32_t pal[256]) {
+    shown256.picture = &picture;
+    std::memcpy(shown256.pixels, g.linear, sizeof shown256.pixels);
+    std::memcpy(shown256.pal, pal, sizeof shown256.pal);
+    shown256.pixel_mask = g.pixel_mask;
+}
+
+// The rectangle of 256-colour pixels that differ from the ones shown, or
+// one of no size.
+Rect differs256() {
+    constexpr int kW = 320, kH = 200;
+    int top = 0, bottom = kH - 1;
+    while (top < kH && std::memcmp(g.linear + top * kW, shown256.pixels + top * kW, kW) == 0) ++top;
+    if (top == kH) return Rect{};
+    while (std::memcmp(g.linear + bottom * kW, shown256.pixels + bottom * kW, kW) == 0) --bottom;
+    int left = kW, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const uint8_t* a = g.linear + y * kW;
+        const uint8_t* b = shown256.pixels + y * kW;
+        int x = 0;
+        while (x < left && a[x] == b[x]) ++x;
+        left = std::min(left, x);
+        int e = kW - 1;
+        while (e > right && a[e] == b[e]) --e;
+        right = std::max(right, e);
+    }
+    return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
 bool render_update(Picture& picture, Rect& changed) {
     changed = Rect{};
     if (g.mode == 0x12 && !dirty_all && picture.width == 640 && picture.height == 480 &&
@@ -948,6 +991,26 @@ bool render_update(Picture& picture, Rect& changed) {
         planar_rows(picture, pal, dirty_first, dirty_end, dirty_col_first, dirty_col_end);
         changed = Rect{dirty_col_first * 8, dirty_first, (dirty_col_end - dirty_col_first) * 8,
                        dirty_end - dirty_first};
+    } else if (g.mode == 0x13) {
+        uint32_t pal[256];
+        palette_rgb(pal);
+        if (shown256.picture == &picture && picture.width == 320 && picture.height == 200 &&
+            picture.rgb.size() == size_t(320) * 200 && g.pixel_mask == shown256.pixel_mask &&
+            std::memcmp(pal, shown256.pal, sizeof pal) == 0) {
+            changed = differs256();
+            dirty_all = false;
+            if (changed.w == 0) return false;
+            for (int y = changed.y; y < changed.y + changed.h; ++y) {
+                const size_t at = size_t(y) * 320 + size_t(changed.x);
+                for (size_t i = at; i < at + size_t(changed.w); ++i)
+                    picture.rgb[i] = pal[g.linear[i] & g.pixel_mask];
+                std::memcpy(shown256.pixels + at, g.linear + at, size_t(changed.w));
+            }
+            return true;
+        }
+        render(picture);
+        keep_shown256(picture, pal);
+        changed = Rect{0, 0, picture.width, picture.height};
     } else {
         render(picture);
         changed = Rect{0, 0, picture.width, picture.height};

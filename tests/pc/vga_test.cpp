@@ -144,6 +144,48 @@ TEST_F(VgaTest, PictureUpdatesConvertOnlyWhatWasWritten) {
     EXPECT_EQ(kept.rgb, full.rgb);
 }
 
+TEST_F(VgaTest, PictureUpdatesIn256ColoursConvertWhatDiffers) {
+    set_mode(0x13);
+    pc::Picture kept, full;
+    pc::Rect r;
+    auto is = [&](int x, int y, int w, int h) { return r.x == x && r.y == y && r.w == w && r.h == h; };
+    ASSERT_TRUE(pc::render_update(kept, r));  // the first one is whole
+    EXPECT_TRUE(is(0, 0, 320, 200));
+    EXPECT_FALSE(pc::render_update(kept, r));  // nothing since
+    EXPECT_TRUE(is(0, 0, 0, 0));
+
+    pokeb(0xA000, 320 * 20 + 7, 4);
+    pokeb(0xA000, 320 * 35 + 300, 9);
+    pokeb(0xA000, 320 * 30 + 100, 0);  // what is there already
+    ASSERT_TRUE(pc::render_update(kept, r));
+    EXPECT_TRUE(is(7, 20, 300 - 7 + 1, 35 - 20 + 1));
+    pc::render(full);
+    EXPECT_EQ(kept.rgb, full.rgb);
+
+    // Writes through a mapped window are found as well.
+    uint8_t* screen = video_memory(0xA000);
+    ASSERT_NE(screen, nullptr);
+    screen[320 * 199 + 319] = 14;
+    ASSERT_TRUE(pc::render_update(kept, r));
+    EXPECT_TRUE(is(319, 199, 1, 1));
+    pc::render(full);
+    EXPECT_EQ(kept.rgb, full.rgb);
+
+    // A palette change, or another picture: the whole of it.
+    outportb(0x3C8, 4);
+    for (int i = 0; i < 3; ++i) outportb(0x3C9, 0x20);
+    ASSERT_TRUE(pc::render_update(kept, r));
+    EXPECT_TRUE(is(0, 0, 320, 200));
+    pc::render(full);
+    EXPECT_EQ(kept.rgb, full.rgb);
+    pc::Picture other = kept;
+    screen[0] = 1;
+    ASSERT_TRUE(pc::render_update(other, r));
+    EXPECT_TRUE(is(0, 0, 320, 200));
+    pc::render(full);
+    EXPECT_EQ(other.rgb, full.rgb);
+}
+
 TEST_F(VgaTest, DacIndexAdvancesAfterEveryThirdByte) {
     set_mode(0x13);
     outportb(0x3C8, 250);
