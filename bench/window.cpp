@@ -4,7 +4,9 @@
 //  - under a virtual X server (Xvfb, started here) with the renderer the
 //    game chooses by itself, and with SDL's software renderer asked for;
 // reporting the processor time the process used (user + system over wall
-// time), its peak memory and the most threads it had.  Under the X server
+// time), its peak memory, the most threads it had and how often its threads
+// went to sleep and woke (voluntary context switches a second; on a virtual
+// machine each costs tens of microseconds).  Under the X server
 // it also measures the time from starting the process to the logo's first
 // pixels on the screen.
 //   bench_window [SECONDS] [RUNS]
@@ -42,6 +44,7 @@ struct Run {
     double cpu_pct = 0;
     double peak_mb = 0;
     int threads = 0;
+    double wakes = 0;  // voluntary context switches a second, all threads
     double logo_ms = -1;
     int status = -1;
 };
@@ -138,6 +141,7 @@ Run run_game(const std::vector<std::string>& env, double seconds, bool watch_log
                        double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     r.cpu_pct = wall > 0 ? 100.0 * cpu / wall : 0;
     r.peak_mb = double(u.ru_maxrss) / 1024.0;
+    r.wakes = wall > 0 ? double(u.ru_nvcsw) / wall : 0;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -154,18 +158,20 @@ Spread spread(std::vector<double> v) {
 }
 
 void report(const char* what, const std::vector<Run>& runs, bool logo) {
-    std::vector<double> cpu, mem, thr, lg;
+    std::vector<double> cpu, mem, thr, lg, wk;
     for (const Run& r : runs) {
         if (r.status != 0) std::printf("window: %s: a run ended with status %d\n", what, r.status);
         cpu.push_back(r.cpu_pct);
         mem.push_back(r.peak_mb);
         thr.push_back(r.threads);
+        wk.push_back(r.wakes);
         if (r.logo_ms >= 0) lg.push_back(r.logo_ms);
     }
-    const Spread c = spread(cpu), m = spread(mem), t = spread(thr);
+    const Spread c = spread(cpu), m = spread(mem), t = spread(thr), w = spread(wk);
     std::printf("window: %s: processor %.2f / %.2f / %.2f %% of a core, peak memory %.1f / %.1f / %.1f MB, "
                 "threads %.0f / %.0f / %.0f (min / median / max of %zu runs)\n",
                 what, c.min, c.median, c.max, m.min, m.median, m.max, t.min, t.median, t.max, runs.size());
+    std::printf("window: %s: wake-ups %.0f / %.0f / %.0f a second\n", what, w.min, w.median, w.max);
     if (logo) {
         if (lg.empty()) {
             std::printf("window: %s: the logo was never seen\n", what);
