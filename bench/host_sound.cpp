@@ -15,6 +15,7 @@
 #include "assets/emm.h"
 #include "config/config.h"
 #include "game_copy.h"
+#include "host/audio.h"
 #include "host/common/audio_queue.h"
 #include "host/common/options.h"
 #include "pc/dos.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     sfx_init();
     play(minutes);
     const unsigned frames = host::audio_device_buffer_frames(), rate = host::audio_device_rate();
+    const std::string device = host::audio_device_description();
     sdl.finish();
 
     const host::QueueWaits w = host::audio_device_waits();
@@ -97,9 +99,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(host::audio_device_underruns()), frames, rate, device_ms,
                 host::audio_device_start_ms(), measured, rate && measured > 0 ? 100.0 * (measured / rate - 1) : 0.0);
     std::printf("host sound (%s): latency the host adds (hand-off to the device's callback) over %llu blocks: "
-                "min %.1f ms, median %.1f ms, 99%% %.1f ms, worst %.1f ms; the device's buffer adds %.1f ms\n",
+                "min %.1f ms, median %.1f ms, 99%% %.1f ms, worst %.1f ms; the device's buffer adds %.1f ms (%s)\n",
                 label, static_cast<unsigned long long>(w.count), w.min_ns / 1e6, w.quantile_ms(0.5),
-                w.quantile_ms(0.99), w.max_ns / 1e6, device_ms);
+                w.quantile_ms(0.99), w.max_ns / 1e6, device_ms, device.c_str());
     std::fflush(stdout);
     _exit(0);  // the machine's exit handlers belong to the game, not to this bench
 }
