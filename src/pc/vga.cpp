@@ -63,30 +63,10 @@ void changed() {
     screen_changed();
 }
 
-// The generation is bumped by the first change after a picture was taken;
-// later ones until the next picture find it bumped already.
-void changed_byte(uint32_t off) {
-    const int row = int(off / 80), col = int(off % 80);
-    if (row >= 480) return;  // past the visible 38400 bytes
-    if (dirty_first >= dirty_end) {
-        dirty_first = row;
-        dirty_end = row + 1;
-        dirty_col_first = col;
-        dirty_col_end = col + 1;
-        screen_changed();
-        return;
-    }
-    if (row < dirty_first) dirty_first = row;
-    if (row >= dirty_end) dirty_end = row + 1;
-    if (col < dirty_col_first) dirty_col_first = col;
-    if (col >= dirty_col_end) dirty_col_end = col + 1;
-}
-
-// Bytes first..last (offsets in the planes) changed, and perhaps some
-// between: a rectangle that holds them all.  Over more than one row that is
-// every column.
 // Rows row_lo..row_hi and columns col_lo..col_hi of the visible page
-// changed (all inside it).
+// changed (all inside it).  The generation is bumped by the first change
+// after a picture was taken; later ones until the next picture find it
+// bumped already.
 void changed_area(int row_lo, int col_lo, int row_hi, int col_hi) {
     if (dirty_first >= dirty_end) {
         dirty_first = row_lo;
@@ -100,6 +80,12 @@ void changed_area(int row_lo, int col_lo, int row_hi, int col_hi) {
     dirty_end = std::max(dirty_end, row_hi + 1);
     dirty_col_first = std::min(dirty_col_first, col_lo);
     dirty_col_end = std::max(dirty_col_end, col_hi + 1);
+}
+
+void changed_byte(uint32_t off) {
+    const int row = int(off / 80), col = int(off % 80);
+    if (row >= 480) return;  // past the visible 38400 bytes
+    changed_area(row, col, row, col);
 }
 
 void changed_bytes(uint32_t first, uint32_t last) {

@@ -20,20 +20,25 @@ void vec_band_empty() {
     vec_band.first_row = vec_band.end_row = VEC_BAND_EMPTY;
 }
 
-// Grows the band to the byte in `column` of `row`.
-static inline void band_extend_at(uint16_t column, uint16_t row) {
+// Grows the band to the box of bytes from column col_lo of row row_lo to
+// column col_hi of row row_hi (a line's ends, as the band forms would have
+// it).
+static inline void band_extend_box(uint16_t col_lo, uint16_t row_lo, uint16_t col_hi, uint16_t row_hi) {
     if (vec_band.first_col == VEC_BAND_EMPTY) {
-        vec_band.first_col = column;
-        vec_band.end_col = column + 1;
-        vec_band.first_row = row;
-        vec_band.end_row = row + 1;
+        vec_band.first_col = col_lo;
+        vec_band.end_col = col_hi + 1;
+        vec_band.first_row = row_lo;
+        vec_band.end_row = row_hi + 1;
         return;
     }
-    if (column < vec_band.first_col) vec_band.first_col = column;
-    if (row < vec_band.first_row) vec_band.first_row = row;
-    if (column >= vec_band.end_col) vec_band.end_col = column + 1;
-    if (row >= vec_band.end_row) vec_band.end_row = row + 1;
+    if (col_lo < vec_band.first_col) vec_band.first_col = col_lo;
+    if (row_lo < vec_band.first_row) vec_band.first_row = row_lo;
+    if (col_hi >= vec_band.end_col) vec_band.end_col = col_hi + 1;
+    if (row_hi >= vec_band.end_row) vec_band.end_row = row_hi + 1;
 }
+
+// Grows the band to the byte in `column` of `row`.
+static inline void band_extend_at(uint16_t column, uint16_t row) { band_extend_box(column, row, column, row); }
 
 // Grows the band to the byte at `offset`.  The band is kept in terms of the
 // byte really touched, so a point past the right edge (which lands at the
@@ -140,21 +145,6 @@ static void screen_pixels(uint8_t* row, ptrdiff_t x, ptrdiff_t sx, int n, ptrdif
             x += sx & step;
         }
     }
-}
-
-// The band grows to the box of a line's ends, as the band forms would.
-static inline void band_extend_box(uint16_t col_lo, uint16_t row_lo, uint16_t col_hi, uint16_t row_hi) {
-    if (vec_band.first_col == VEC_BAND_EMPTY) {
-        vec_band.first_col = col_lo;
-        vec_band.end_col = col_hi + 1;
-        vec_band.first_row = row_lo;
-        vec_band.end_row = row_hi + 1;
-        return;
-    }
-    if (col_lo < vec_band.first_col) vec_band.first_col = col_lo;
-    if (row_lo < vec_band.first_row) vec_band.first_row = row_lo;
-    if (col_hi >= vec_band.end_col) vec_band.end_col = col_hi + 1;
-    if (row_hi >= vec_band.end_row) vec_band.end_row = row_hi + 1;
 }
 
 template <bool Set>
