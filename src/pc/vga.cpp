@@ -618,27 +618,28 @@ bool masked_on_page(const MaskedWrite& w) {
            off % 80 + width <= 80;
 }
 
-// One byte of a masked write: the map mask set where it changes, the byte
-// written without a branch on whether it changes (which cannot be foreseen:
-// a word that stays is stored back as it was).  Returns whether it changed.
-inline bool masked_byte(uint32_t* p, uint8_t value, uint8_t mask, int& last, uint32_t& keep, uint32_t& sets) {
-    if (mask != last) {
-        last = mask;
-        keep = kLanes[mask & 0x0F];
-        ++sets;
-    }
-    const uint32_t old_word = *p;
-    const uint32_t flip = (old_word ^ value * 0x01010101u) & keep;
-    *p = old_word ^ flip;
-    return flip != 0;
-}
-
 // The mask last set by a masked walk, and the time's share of its changes.
 struct MaskState {
     int last;       // the mask set last, or -1 (no byte has it) before the first
     uint32_t keep;  // the lanes that the map mask lets through
     uint32_t sets = 0;
 };
+
+// One byte of a masked write: the map mask set where it changes, the byte
+// written without a branch on whether it changes (which cannot be foreseen:
+// a word that stays is stored back as it was).  Returns whether it changed.
+inline bool masked_byte(uint32_t* p, uint8_t value, uint8_t mask, MaskState& ms) {
+    if (mask != ms.last) {
+        ms.last = mask;
+        ms.keep = kLanes[mask & 0x0F];
+        ++ms.sets;
+    }
+    const uint32_t old_word = *p;
+    const uint32_t flip = (old_word ^ value * 0x01010101u) & ms.keep;
+    *p = old_word ^ flip;
+    return flip != 0;
+}
+
 
 // The rows of a masked write, by their width: one byte (a dot, a steep
 // line: the most common), two, up to 64 and more.  Each writes `width`
@@ -651,11 +652,11 @@ inline bool masked_row(uint32_t* p, const uint8_t* s, const uint8_t* m, uint32_t
                        int& first_col, int& last_col) {
     if (Kind == RowKind::one) {
         first_col = last_col = 0;
-        return masked_byte(p, s[0], m[0], ms.last, ms.keep, ms.sets);
+        return masked_byte(p, s[0], m[0], ms);
     }
     if (Kind == RowKind::two) {
-        const bool a = masked_byte(p, s[0], m[0], ms.last, ms.keep, ms.sets);
-        const bool b = masked_byte(p + 1, s[1], m[1], ms.last, ms.keep, ms.sets);
+        const bool a = masked_byte(p, s[0], m[0], ms);
+        const bool b = masked_byte(p + 1, s[1], m[1], ms);
         first_col = a ? 0 : 1;
         last_col = b ? 1 : 0;
         return a || b;
@@ -664,14 +665,14 @@ inline bool masked_row(uint32_t* p, const uint8_t* s, const uint8_t* m, uint32_t
     uint64_t low = 0, high = 0, column = 1;
     const uint32_t low_width = Kind == RowKind::narrow ? width : 64;
     for (uint32_t i = 0; i < low_width; ++i, column <<= 1)
-        low |= column & -uint64_t(masked_byte(p + i, s[i], m[i], ms.last, ms.keep, ms.sets));
+        low |= column & -uint64_t(masked_byte(p + i, s[i], m[i], ms));
     if (Kind == RowKind::narrow) {
         first_col = __builtin_ctzll(low | 1ull << 63);
         last_col = 63 - __builtin_clzll(low | 1);
         return low != 0;
     }
     for (uint32_t i = 64; i < width; ++i)
-        high |= uint64_t(masked_byte(p + i, s[i], m[i], ms.last, ms.keep, ms.sets)) << (i - 64);
+        high |= uint64_t(masked_byte(p + i, s[i], m[i], ms)) << (i - 64);
     first_col = low ? __builtin_ctzll(low) : 64 + __builtin_ctzll(high | 1ull << 63);
     last_col = high ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(low | 1);
     return (low | high) != 0;

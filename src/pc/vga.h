@@ -27,8 +27,8 @@ void write_rect(uint32_t linear, uint32_t stride, const uint8_t* src, uint32_t s
 // where the last piece stopped while the machine time the items cost (a map
 // mask set is `port_cost` twice, a byte `byte_cost`) fits in `budget`, and
 // answers the time spent.  It stops before the item that does not fit, which
-// the caller then makes itself (next_item tells what it is, item_done moves
-// past it).
+// the caller then makes itself through the PC call (a port write or a byte
+// write), moving the walk past it.
 struct MaskedWrite {
     uint16_t off, stride;
     const uint8_t* src;
