@@ -5,8 +5,6 @@
 
 #include "assets/vgazip.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,20 +44,9 @@ void poll_if_due(int row) {
     if (row % kRowsPerPoll == 0) kbd_hit();
 }
 
-// The host's directory for temporary files.
-std::string temp_directory() {
-    const char* t = dos_getenv("TMPDIR");
-    if (t != nullptr && *t != '\0') return t;
-#ifdef P_tmpdir
-    return P_tmpdir;
-#else
-    return "/tmp";
-#endif
-}
-
 uint8_t* save_to_disk(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
     // The file is made by mkstemp: a fresh name only the owner can open.
-    std::string path = temp_directory() + "/kestrion-vgazipXXXXXX";
+    std::string path = std::string(dos_tmpdir()) + "/kestrion-vgazipXXXXXX";
     const uint32_t size = path.size() + 2 > kDiskHandle ? uint32_t(path.size() + 2) : kDiskHandle;
     uint8_t* handle = static_cast<uint8_t*>(farmalloc(size));
     if (handle == nullptr) {
@@ -70,13 +57,8 @@ uint8_t* save_to_disk(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
     handle[0] = VGAZIP_FILE;
     std::memcpy(handle + 1, path.c_str(), path.size() + 1);
     char* name = reinterpret_cast<char*>(handle + 1);
-    const int fd = ::mkstemp(name);
-    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    std::FILE* f = dos_mkstemp(name);
     if (f == nullptr) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(name);
-        }
         farfree(handle);
         return nullptr;
     }

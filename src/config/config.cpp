@@ -1,11 +1,12 @@
 #include "config/config.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "config/savefile.h"
+#include "config/debug.h"
 #include "pc/dos.h"
 #include "svcs/kbd.h"
 
@@ -59,15 +60,19 @@ void cfg_defaults() {
 }
 
 void cfg_read() {
-    FILE* f = file_open_saved(file_name, keep_file);
-    if (!f) return;
+    FILE* f = dos_open_saved(file_name, keep_file);
+    if (!f) {
+        if (keep_file) dbg_file_kept(file_name, errno);
+        return;
+    }
     // A short file leaves the rest of the record zero; a long one is read
     // only as far as the record goes.  A read that fails keeps the settings
     // in memory as they were.
     CfgSettings read{};
     size_t got = std::fread(&read, 1, CFG_SIZE, f);
     (void)got;
-    keep_file = file_read_failed(f, file_name);
+    keep_file = std::ferror(f) != 0;
+    if (keep_file) dbg_file_kept(file_name, 0);
     std::fclose(f);
     if (keep_file) return;
     cfg_settings = read;
@@ -83,7 +88,7 @@ void cfg_write() {
     // Written beside the old file and renamed over it, so an interrupted
     // exit never leaves a truncated settings file; a file that could not be
     // read stays as it is.
-    if (!keep_file) file_replace(file_name, &cfg_settings, CFG_SIZE);
+    if (!keep_file) dos_replace(file_name, &cfg_settings, CFG_SIZE);
     kbd_poll(0);
 }
 

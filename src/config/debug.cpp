@@ -387,6 +387,13 @@ int dbg_printf(const char* format, ...) {
     return n;
 }
 
+void dbg_file_kept(const char* name, int error) {
+    if (error != 0)
+        dbg_printf("%s: cannot be read (%s); kept as it is, not saved\n", name, std::strerror(error));
+    else
+        dbg_printf("%s: read error; kept as it is, not saved\n", name);
+}
+
 void dbg_putc(int c) {
     ensure();
     put_raw(c);

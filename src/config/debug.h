@@ -35,6 +35,10 @@ uint8_t* dbg_cells();
 void dbg_setpath(const char* path);
 
 int dbg_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Notes that the saved file `name` is kept as it is and not saved: it is
+// there but could not be opened (`error`, the errno of the open), or a read
+// of it failed (`error` 0).
+void dbg_file_kept(const char* name, int error);
 void dbg_banner();
 void dbg_keeptop(int16_t n);
 void dbg_home();

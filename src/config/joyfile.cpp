@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/savefile.h"
+#include "config/debug.h"
+#include "pc/dos.h"
 #include "svcs/joy.h"
 #include "svcs/kbd.h"
 
@@ -34,8 +35,9 @@ void read_file() {
     kbd_poll(12);
     // Missing is the ordinary first run; a file that is there but cannot be
     // read is kept as it is.
-    std::FILE* f = file_open_saved(kFileName, file_unreadable);
+    std::FILE* f = dos_open_saved(kFileName, file_unreadable);
     if (!f) {
+        if (file_unreadable) dbg_file_kept(kFileName, errno);
         kbd_poll(12);
         return;
     }
@@ -69,7 +71,10 @@ void read_file() {
         default: break;  // comments and anything else
         }
     }
-    if (file_read_failed(f, kFileName)) file_unreadable = true;
+    if (std::ferror(f)) {
+        file_unreadable = true;
+        dbg_file_kept(kFileName, 0);
+    }
     std::fclose(f);
     kbd_poll(12);
     if (!centre_seen) {
@@ -97,7 +102,7 @@ void joy_save() {
                                 unsigned(uint16_t(s.right)), unsigned(uint16_t(s.bottom)),
                                 unsigned(uint16_t(s.x_range)), unsigned(uint16_t(s.y_range)),
                                 unsigned(uint16_t(s.centre_x)), unsigned(uint16_t(s.centre_y)));
-    if (n > 0 && size_t(n) < sizeof text) file_replace(kFileName, text, size_t(n));
+    if (n > 0 && size_t(n) < sizeof text) dos_replace(kFileName, text, size_t(n));
     kbd_poll(12);
 }
 

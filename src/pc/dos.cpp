@@ -4,11 +4,6 @@
 // program's environment, and the C runtime's face on top of them (getch,
 // kbhit, dos_printf, textattr, clrscr, dos_getenv).
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +14,12 @@
 #include "pc/bioskbd.h"
 #include "pc/bus.h"
 #include "pc/costs.h"
-#include "pc/dosname.h"
 #include "pc/ems.h"
 #include "pc/mouse.h"
 #include "pc/testing.h"
 #include "pc/vga.h"
 #include "pc/devices.h"
+#include "platform/platform.h"
 
 namespace pc {
 namespace {
@@ -179,7 +174,7 @@ void int21(REGS& r, SREGS& s) {
         if (r.h.al == 0x33 && !mouse_vector_address(s.es, r.x.bx)) s.es = r.x.bx = 0;
         break;
     case 0x3B:  // change directory, DS:DX the path
-        if (!s.buf || ::chdir(static_cast<const char*>(s.buf)) != 0) {
+        if (!s.buf || !platform::change_directory(static_cast<const char*>(s.buf))) {
             r.x.cflag = 1;
             r.x.ax = 0x0003;  // path not found
         }
@@ -194,10 +189,7 @@ void int21(REGS& r, SREGS& s) {
             break;
         }
         std::fflush(nullptr);
-        {
-            const char* program = static_cast<const char*>(s.buf);
-            ::execlp(program, program, static_cast<char*>(nullptr));
-        }
+        platform::run_instead(static_cast<const char*>(s.buf));
         r.x.cflag = 1;
         r.x.ax = 0x0002;  // file not found
         break;
@@ -322,56 +314,4 @@ const char* dos_getenv(const char* name) {
     if (!name) return nullptr;
     auto it = pc::find_variable(name);
     return it == pc::g_environment.end() ? nullptr : it->c_str() + std::strlen(name) + 1;
-}
-
-std::FILE* dos_fopen(const char* dos_name, const char* mode) {
-    if (!dos_name || !mode) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    // A name the drive does not hold may still be a whole path of the host
-    // (the tests' own files); any other is not there.
-    std::string mapped;
-    const bool creating = mode[0] == 'w' || mode[0] == 'a';
-    const char* name = dos_name;
-    const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
-    if (pc::dos_host_path(dos_name, creating, mapped)) {
-        name = mapped.c_str();
-    } else if (dos_name[0] != '/') {
-        // A file to read that the drive lacks may come from the data folders.
-        bool found = false;
-        if (reading) {
-            for (const std::string& dir : pc::config().data_dirs) {
-                if (pc::dos_host_path(dos_name, false, mapped, dir)) {
-                    found = true;
-                    break;
-                }
-            }
-        }
-        if (!found) {
-            errno = ENOENT;
-            return nullptr;
-        }
-        name = mapped.c_str();
-    }
-    if (!reading) return std::fopen(name, mode);
-    // Opened without waiting, so that a pipe with no writer cannot hold the
-    // program, then checked to be a regular file before anything is read.
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EACCES;
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-    }
-    return f;
 }

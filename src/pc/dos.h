@@ -113,6 +113,40 @@ void spin_loop(uint32_t iterations);
 // a whole path of the host.
 std::FILE* dos_fopen(const char* name, const char* mode);
 
+// Files that the program reads at start and later saves whole (settings,
+// score table, calibration), by their DOS names.
+//
+// dos_open_saved opens one for reading.  Null when it does not open;
+// `unreadable` then tells a file that is there but cannot be read (no
+// permission, not a regular file: errno says why) from one that is absent
+// (start from defaults; a save creates it).  The owner of a file that could
+// not be read, or that gave a read error, never replaces it: it keeps its
+// table in memory and saves nothing.
+std::FILE* dos_open_saved(const char* name, bool& unreadable);
+// Replaces the file `name` with `len` bytes of `data` in one step: a crash,
+// a kill or a full disk at any point leaves either the old file or the new
+// one, and no temporary file stays behind.  A symbolic link is followed (the
+// file it names is replaced and the link stays); a file that may not be
+// written is not replaced.  False, with the old file untouched, when
+// anything fails.
+bool dos_replace(const char* name, const void* data, size_t len);
+
+// The folder for temporary files: TMPDIR of the DOS environment when it is
+// set, else the host's.
+const char* dos_tmpdir();
+// Creates a new file of a unique name that only this user may read or
+// write, and opens it for writing in binary mode, as the runtime's mkstemp
+// on int 21h AH = 5Ah ("create unique file") does: the last six characters
+// of `name`, "XXXXXX", are replaced in place by ones that make the name
+// unique in its folder.  `name` is a host path (usually in dos_tmpdir()).
+// Null, with errno set, when no file can be made.
+std::FILE* dos_mkstemp(char* name);
+
+// The runtime's comparisons that ignore the case of the letters A to Z:
+// below, equal to or above zero as strcmp and strncmp.
+int dos_stricmp(const char* a, const char* b);
+int dos_strnicmp(const char* a, const char* b, size_t n);
+
 // DOS's standard printer stream (PRN), as the program writes to it.  Bytes go
 // out unchanged, as on a stream opened in binary mode.  Each call is a PC
 // call through the BIOS printer service of LPT1.

@@ -1,45 +1,30 @@
-// The mapping of DOS file names to host files, and the runtime's remove on
-// top of it (dos_fopen, in dos.cpp, maps its names here too).
+// The mapping of DOS file names to host files (the runtime's files, in
+// dosfile.cpp, map their names here), and the runtime's comparison of names
+// that ignores case.
 
 #include "pc/dosname.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "pc/dos.h"
+#include "platform/platform.h"
 
 namespace pc {
 namespace {
-
-bool same_ignoring_case(const std::string& a, const char* b) {
-    size_t n = a.size();
-    if (std::strlen(b) != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // The entry of host directory `dir` that DOS would take for `part`: the
 // exact spelling when it exists, else the first (in byte order) that
 // differs only in case.  Empty when none.
 std::string find_entry(const std::string& dir, const std::string& part) {
-    struct stat st;
-    const std::string exact = dir + "/" + part;
-    if (::lstat(exact.c_str(), &st) == 0) return part;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return {};
+    if (platform::entry_exists(dir + "/" + part)) return part;
     std::string best;
-    while (dirent* e = ::readdir(d)) {
-        if (same_ignoring_case(part, e->d_name) && (best.empty() || best > e->d_name)) best = e->d_name;
+    for (const std::string& name : platform::list_directory(dir)) {
+        if (name.size() == part.size() && dos_stricmp(name.c_str(), part.c_str()) == 0 &&
+            (best.empty() || best > name))
+            best = name;
     }
-    ::closedir(d);
     return best;
 }
 
@@ -85,14 +70,21 @@ bool dos_host_path(const char* name, bool create, std::string& out, const std::s
 
 }  // namespace pc
 
-int dos_remove(const char* name) {
-    if (name == nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::string path;
-    if (pc::dos_host_path(name, false, path)) return std::remove(path.c_str());
-    if (name[0] == '/') return std::remove(name);
-    errno = ENOENT;
-    return -1;
+namespace {
+
+int fold(char c) {
+    const int u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
 }
+
+}  // namespace
+
+int dos_strnicmp(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = fold(a[i]), cb = fold(b[i]);
+        if (ca != cb || ca == 0) return ca - cb;
+    }
+    return 0;
+}
+
+int dos_stricmp(const char* a, const char* b) { return dos_strnicmp(a, b, static_cast<size_t>(-1)); }

@@ -1,11 +1,12 @@
 #include "scores/hisc.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "config/savefile.h"
+#include "config/debug.h"
 #include "pc/dos.h"
 #include "svcs/abort.h"
 #include "svcs/kbd.h"
@@ -159,8 +160,9 @@ uint32_t hisc_average() {
 uint32_t hisc_load() {
     if (!hisc_table) return 0;  // nothing to load into before hisc_init
     kbd_poll(12);
-    FILE* f = file_open_saved(file_name(), keep_file);
+    FILE* f = dos_open_saved(file_name(), keep_file);
     if (!f && keep_file) {
+        dbg_file_kept(file_name(), errno);
         // The table in memory stays (the defaults before the first load).
         if (!hisc_ready) build_default_table();
     } else if (!f) {
@@ -170,7 +172,8 @@ uint32_t hisc_load() {
         // The file is read whole before the table is touched, so that a read
         // error leaves the table in memory as it was.
         const size_t got = std::fread(file_image, 1, sizeof file_image, f);
-        keep_file = file_read_failed(f, file_name());
+        keep_file = std::ferror(f) != 0;
+        if (keep_file) dbg_file_kept(file_name(), 0);
         std::fclose(f);
         if (keep_file) {
             if (!hisc_ready) build_default_table();
@@ -202,7 +205,7 @@ uint32_t hisc_save() {
     for (int i = 0; i < HISC_COUNT; ++i) hisc_scramble(&out[i]);
     std::memcpy(image + 8 + TABLE_BYTES, &hisc_games_played, 4);
     std::memcpy(image + 12 + TABLE_BYTES, &hisc_games_played, 4);
-    if (!keep_file) file_replace(file_name(), image, HISC_FILE_SIZE);
+    if (!keep_file) dos_replace(file_name(), image, HISC_FILE_SIZE);
     kbd_poll(12);
     return hisc_average();
 }

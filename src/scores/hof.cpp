@@ -74,9 +74,9 @@ void rule_at(int16_t row) {
 
 std::tm local_of(uint32_t seconds) {
     // Times are local calendar seconds already, as DOS keeps them.
-    const time_t t = time_t(seconds);
+    const std::time_t t = std::time_t(seconds);
     std::tm out{};
-    gmtime_r(&t, &out);
+    if (const std::tm* broken = std::gmtime(&t)) out = *broken;
     return out;
 }
 

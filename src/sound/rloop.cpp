@@ -5,8 +5,6 @@
 // with the message as clue and the line number as clue number.
 #include "sound/rloop.h"
 
-#include <strings.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +58,7 @@ void cut_at_line_end(char* line) {
 
 // The name of a "!beginrl NAME" line, or null for any other line.
 const char* beginrl_name(char* line) {
-    if (line[0] != '!' || strncasecmp(line + 1, "beginrl", 7) != 0) return nullptr;
+    if (line[0] != '!' || dos_strnicmp(line + 1, "beginrl", 7) != 0) return nullptr;
     cut_at_line_end(line);
     const char* p = line + 8;
     while (*p == ' ') ++p;
@@ -159,7 +157,7 @@ private:
 
     bool command(char* line) {
         const char* word = line + 1;
-        auto is = [&](const char* keyword) { return strncasecmp(word, keyword, std::strlen(keyword)) == 0; };
+        auto is = [&](const char* keyword) { return dos_strnicmp(word, keyword, std::strlen(keyword)) == 0; };
         if (is("reset")) {
             time = 0;
         } else if (is("period1")) {
@@ -249,7 +247,7 @@ private:
     void bar(const char* line) {
         if (std::strchr(line, '\t')) fail("bar line has tab characters");
         if (bar_mode) {
-            if (strcasecmp(line + 1, "end") != 0) fail("bar cmd (_) rec'd while in bar mode");
+            if (dos_stricmp(line + 1, "end") != 0) fail("bar cmd (_) rec'd while in bar mode");
             bar_mode = false;
             time += bar_len;
             return;
@@ -375,7 +373,7 @@ rl_thump* load_thump(const char* name_in) {
             slot = i;
             continue;
         }
-        if (t->atnum == wanted || strcasecmp(t->name, name) == 0) return t;
+        if (t->atnum == wanted || dos_stricmp(t->name, name) == 0) return t;
     }
     if (rl_thumps[slot]) return rl_thumps[0];  // the table is full
 
@@ -454,7 +452,7 @@ rl_rloop* rloop_cache(std::FILE* file, const char* name_in) {
 rl_rloop* rloop_get(const char* name) {
     if (!initialised()) return nullptr;
     for (int i = 0; i < RL_RLOOPS; ++i)
-        if (rl_rloops[i].name[0] != 0 && strcasecmp(rl_rloops[i].name, name) == 0) return &rl_rloops[i];
+        if (rl_rloops[i].name[0] != 0 && dos_stricmp(rl_rloops[i].name, name) == 0) return &rl_rloops[i];
 
     std::FILE* f = nullptr;
     if (const char* library = rl_sequencer.library) {
@@ -468,7 +466,7 @@ rl_rloop* rloop_get(const char* name) {
         bool found = false;
         while (!found && std::fgets(line, sizeof line, f)) {
             const char* loop = beginrl_name(line);
-            found = loop && strcasecmp(loop, name) == 0;
+            found = loop && dos_stricmp(loop, name) == 0;
         }
         if (!found) {
             std::fclose(f);

@@ -1,11 +1,18 @@
 // The settings file: the record's layout and defaults, and how short, long
 // and damaged files are read and rewritten.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 #include <sys/stat.h>
 
 #include "config/config.h"
+#include "config/debug.h"
 #include "../common/files_fixture.h"
+#include "../common/other_user.h"
+#include "pc/testing.h"
 
 using namespace files_test;
 
@@ -42,6 +49,15 @@ std::vector<uint8_t> expected_defaults() {
     word(624, 1);
     tag(632, "JOYS", 66);
     return b;
+}
+
+const std::vector<uint8_t> kOld = bytes_of("old contents");
+
+std::string text_of(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 std::vector<uint8_t> record_bytes() {
@@ -175,6 +191,57 @@ TEST_F(Settings, RewriteKeepsThePermissionsOfTheOldFile) {
     struct stat st {};
     ASSERT_EQ(stat("kestrion.cfg", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A settings file that is there but cannot be read stays as it is: the
+// settings live on in memory, the reason goes to the debug log, and the
+// writer at exit writes nothing.
+TEST_F(Settings, FilesThatCouldNotBeReadAreNeverReplaced) {
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // puts the unreadable kestrion.cfg in place
+        bool other_user;
+        const char* logged;  // the reason the debug log gives
+    } cases[] = {
+        {"no read permission",
+         [] {
+             write_bytes("kestrion.cfg", kOld);
+             ASSERT_EQ(chmod("kestrion.cfg", unreadable_mode()), 0);
+         },
+         true, "kestrion.cfg: cannot be read (Permission denied); kept as it is, not saved"},
+        {"a folder", [] { ASSERT_EQ(mkdir("kestrion.cfg", 0777), 0); }, false,
+         "kestrion.cfg: cannot be read (Permission denied); kept as it is, not saved"},
+        {"a read error", [] { ASSERT_EQ(symlink("/proc/self/mem", "kestrion.cfg"), 0); }, false,
+         "kestrion.cfg: read error; kept as it is, not saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("kestrion.cfg");
+        std::filesystem::remove("debug.out");
+        c.make();
+        auto body = [] {
+            pc::dos_setenv("_DEBUG", "5");
+            dbg_reset_state();
+            cfg_setname("kestrion.cfg");
+            cfg_init();
+            const bool kept_defaults = cfg_audio_word() == 1;
+            cfg_set_audio_word(6);
+            cfg_write();
+            return kept_defaults && cfg_audio_word() == 6;
+        };
+        EXPECT_TRUE(in_child(body, c.other_user));
+        struct stat st {};
+        ASSERT_EQ(lstat("kestrion.cfg", &st), 0);
+        if (c.other_user) {
+            EXPECT_EQ(read_bytes("kestrion.cfg"), kOld);
+            EXPECT_EQ(st.st_mode & 07777, unreadable_mode());
+        }
+        EXPECT_EQ(S_ISDIR(st.st_mode), std::string(c.what) == "a folder");
+        EXPECT_EQ(S_ISLNK(st.st_mode), std::string(c.what) == "a read error");
+        EXPECT_NE(text_of("debug.out").find(c.logged), std::string::npos) << text_of("debug.out");
+        EXPECT_FALSE(std::filesystem::exists("kestrion.cfg.tmp"));
+    }
 }
 
 }  // namespace
