@@ -2,9 +2,6 @@
 // handler, Ctrl-C, and completing the captures when the process ends.
 #include "host/start.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +10,7 @@
 #include "host/common/journal.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
+#include "platform/platform.h"
 #include "svcs/abort.h"
 #ifdef KESTRION_HAVE_SDL
 #include "host/sdl/sdl_host.h"
@@ -37,11 +35,6 @@ WebHost* web_host = nullptr;
 // A closed window (or the end of a script) ends the program the way a
 // confirmed exit does.
 void close_program() { svcs_abort(20); }
-
-// SIGINT, SIGTERM and SIGHUP from the terminal or the desktop end the run
-// the way a closed window does (Ctrl+C typed into the window is a key of the
-// PC's keyboard, not a signal).
-void on_end_signal(int) { JournalHost::close_from_signal(); }
 
 // Exit status of a run whose captures could not all be written.
 constexpr int kCaptureFailed = 4;
@@ -111,7 +104,7 @@ int start_machine(const Options& options_in, const char* program) {
     }
 
     journal_host = new JournalHost(machine_host);
-    pc::Config config = make_config(options, local_now(), environ);
+    pc::Config config = make_config(options, local_now(), platform::environment());
     if (!options.replay.empty()) {
         config = journal.config;
         config.realtime = false;
@@ -133,13 +126,10 @@ int start_machine(const Options& options_in, const char* program) {
     }
     pc::set_close_handler(close_program);
 
-    struct sigaction sa {};
-    sa.sa_handler = on_end_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    // An interrupt, a termination request or a hang-up from the terminal or
+    // the desktop ends the run the way a closed window does (Ctrl+C typed
+    // into the window is a key of the PC's keyboard, not one of them).
+    platform::on_end_request(JournalHost::close_from_signal);
 
     std::atexit(finish_host);
     return 0;

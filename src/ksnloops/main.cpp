@@ -3,10 +3,6 @@
 // sequencer, compiles the loops of a library (".drl") or of a single-loop
 // file (".rl"), queues them as one song and plays it through the window's
 // sound device, or headless on the virtual clock into a WAV capture.
-#include <strings.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +13,7 @@
 #include "host/common/options.h"
 #include "host/start.h"
 #include "pc/dos.h"
+#include "platform/platform.h"
 #include "sound/audio.h"
 #include "sound/music.h"
 #include "sound/sb.h"
@@ -59,7 +56,7 @@ void usage(FILE* out) {
 
 bool ends_with(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
-    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+    return s.size() >= n && dos_stricmp(s.c_str() + s.size() - n, tail) == 0;
 }
 
 std::string absolute(const std::string& path, const std::string& cwd) {
@@ -125,8 +122,8 @@ int parse(int argc, char** argv, host::Options& options) {
 // drive; captures and scripts named relative to where the player started
 // stay there.
 int enter_folder(host::Options& options) {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) {
+    const std::string cwd = platform::current_directory();
+    if (cwd.empty()) {
         std::perror("ksnloops: getcwd");
         return 2;
     }
@@ -138,7 +135,7 @@ int enter_folder(host::Options& options) {
     const size_t slash = player.file.rfind('/');
     if (slash == std::string::npos) return -1;
     const std::string folder = slash == 0 ? "/" : player.file.substr(0, slash);
-    if (chdir(folder.c_str()) != 0) {
+    if (!platform::change_directory(folder)) {
         std::fprintf(stderr, "ksnloops: %s: no such folder\n", folder.c_str());
         return 2;
     }

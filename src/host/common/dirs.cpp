@@ -1,73 +1,37 @@
 // Where the game's files are, and the host's own settings file.
 #include "host/common/dirs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/platform.h"
+
 namespace host {
 
 namespace {
 
-bool is_dir(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool is_dir(const std::string& path) { return platform::kind_of(path) == platform::Kind::Directory; }
 
-bool is_file(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool is_file(const std::string& path) { return platform::kind_of(path) == platform::Kind::File; }
 
 // Creates `path` and the folders above it (private to the user, as the
-// per-user folders are).
-bool make_dirs(const std::string& path) {
+// per-user folders are).  False, with `error` set, when one cannot be made.
+bool make_dirs(const std::string& path, std::string& error) {
     if (path.empty() || is_dir(path)) return true;
     const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !make_dirs(path.substr(0, slash))) return false;
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-std::string binary_dir() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string path(buf, size_t(n));
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash);
+    if (slash != std::string::npos && slash > 0 && !make_dirs(path.substr(0, slash), error)) return false;
+    // Whatever is there already is taken; entering it says what it is.
+    return platform::make_directory(path, true, error) || platform::entry_exists(path);
 }
 
 std::string absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd)) return path;
-    return std::string(cwd) + "/" + path;
-}
-
-// $VAR when it is an absolute path (the base-directory rules ignore a
-// relative one), else $HOME/fallback; "" without a home.
-std::string base_dir(const char* var, const char* fallback) {
-    if (const char* v = std::getenv(var); v && v[0] == '/') return v;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') return "";
-    return std::string(home) + "/" + fallback;
-}
-
-bool write_whole(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(tmp.c_str());
-    return ok;
+    const std::string cwd = platform::current_directory();
+    if (cwd.empty()) return path;
+    return cwd + "/" + path;
 }
 
 std::string trim(const std::string& s) {
@@ -87,7 +51,7 @@ std::vector<std::string> data_dirs() {
             if (have == d) return;
         dirs.push_back(d);
     };
-    const std::string bin = binary_dir();
+    const std::string bin = platform::program_directory();
     if (!bin.empty()) add(bin + "/../share/kestrion");
 #ifdef KESTRION_DATADIR
     add(KESTRION_DATADIR);
@@ -104,7 +68,7 @@ std::string find_data_file(const std::string& name) {
 }
 
 std::string user_data_dir() {
-    const std::string base = base_dir("XDG_DATA_HOME", ".local/share");
+    const std::string base = platform::user_data_directory();
     return base.empty() ? "" : base + "/kestrion";
 }
 
@@ -125,11 +89,12 @@ bool enter_game_dir(Options& options, std::string& error) {
     options.out = absolute(options.out);
     options.dir = absolute(dir);
     options.data_dirs = data_dirs();
-    if (!make_dirs(dir)) {
-        error = dir + ": cannot create the game's folder: " + std::strerror(errno);
+    std::string why;
+    if (!make_dirs(dir, why)) {
+        error = dir + ": cannot create the game's folder: " + why;
         return false;
     }
-    if (::chdir(dir.c_str()) != 0) {
+    if (!platform::change_directory(dir)) {
         error = dir + ": cannot enter the game's folder: " + std::strerror(errno);
         return false;
     }
@@ -137,7 +102,7 @@ bool enter_game_dir(Options& options, std::string& error) {
 }
 
 std::string settings_path() {
-    const std::string base = base_dir("XDG_CONFIG_HOME", ".config");
+    const std::string base = platform::user_config_directory();
     return base.empty() ? "" : base + "/kestrion/kestrion.conf";
 }
 
@@ -212,8 +177,7 @@ void apply_settings(const std::string& text, const std::string& path, Options& o
 void load_settings(Options& options, FILE* err) {
     const std::string path = settings_path();
     if (path.empty()) return;
-    struct stat st;
-    const bool there = ::stat(path.c_str(), &st) == 0;
+    const bool there = platform::kind_of(path) != platform::Kind::Absent;
     std::ifstream f(path, std::ios::binary);
     if (there && f) {
         std::ostringstream ss;
@@ -223,7 +187,9 @@ void load_settings(Options& options, FILE* err) {
     }
     if (there) return;  // there but unreadable: never replaced
     const size_t slash = path.find_last_of('/');
-    if (make_dirs(path.substr(0, slash))) write_whole(path, default_settings_text());
+    std::string error;
+    const std::string text = default_settings_text();
+    if (make_dirs(path.substr(0, slash), error)) platform::replace_file(path, text.data(), text.size());
 }
 
 }  // namespace host

@@ -2,9 +2,7 @@
 // into one or plays one back.
 #include "host/common/journal.h"
 
-#include <signal.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -14,13 +12,16 @@
 #include <sstream>
 
 #include "host/common/options.h"
+#include "platform/platform.h"
 
 namespace host {
 
 namespace {
 
 JournalHost* g_active = nullptr;
-volatile sig_atomic_t g_signal_close = 0;
+// Set from a signal handler: an atomic that needs no lock is safe there.
+std::atomic<bool> g_signal_close{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 bool g_signal_close_sent = false;
 
 // Machine time the replay of a journal goes on after its last event before
@@ -272,8 +273,8 @@ void JournalHost::install() {
     pc::set_input_hook(hook);
 }
 
-void JournalHost::close_from_signal() { g_signal_close = 1; }
-bool JournalHost::signal_pending() { return g_signal_close != 0; }
+void JournalHost::close_from_signal() { g_signal_close = true; }
+bool JournalHost::signal_pending() { return g_signal_close; }
 
 void JournalHost::record(const std::string& path, const pc::Config& config) {
     recording_ = true;
@@ -398,22 +399,13 @@ uint64_t JournalHost::replay_call(bool idle, uint64_t arg) {
 bool JournalHost::finish() {
     if (!recording_) return true;
     recording_ = false;
-    const std::string tmp = path_ + ".tmp";
     const std::string text = journal_text(journal_);
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = ::fsync(fileno(f)) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
+    std::string error;
+    if (!platform::replace_file(path_, text.data(), text.size(), &error)) {
+        std::fprintf(stderr, "kestrion: %s: cannot write the journal: %s\n", path_.c_str(), error.c_str());
+        return false;
     }
-    if (ok) ok = std::rename(tmp.c_str(), path_.c_str()) == 0;
-    if (!ok) {
-        std::fprintf(stderr, "kestrion: %s: cannot write the journal: %s\n", path_.c_str(), std::strerror(errno));
-        std::remove(tmp.c_str());
-    }
-    return ok;
+    return true;
 }
 
 }  // namespace host

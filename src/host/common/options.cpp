@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/platform.h"
+
 namespace host {
 
 namespace {
@@ -195,10 +197,8 @@ std::string in_out_dir(const Options& options, const std::string& name) {
 }
 
 int64_t local_now() {
-    const time_t now = std::time(nullptr);
-    struct tm local;
-    if (!localtime_r(&now, &local)) return static_cast<int64_t>(now);
-    return static_cast<int64_t>(now) + local.tm_gmtoff;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    return now + platform::local_time(now).utc_offset;
 }
 
 pc::Config make_config(const Options& options, int64_t now_local, char* const* environment) {

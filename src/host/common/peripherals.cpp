@@ -1,8 +1,6 @@
 #include "host/common/peripherals.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/platform.h"
 
 namespace host {
 
@@ -24,10 +22,7 @@ bool Peripherals::print(uint8_t byte) {
 
 void Peripherals::serial(int port, uint8_t byte) {
     if (port != 0) return;
-    for (;;) {
-        const ssize_t n = ::write(STDERR_FILENO, &byte, 1);
-        if (n >= 0 || errno != EINTR) break;
-    }
+    platform::write_error_output(&byte, 1);
 }
 
 }  // namespace host

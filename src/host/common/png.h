@@ -15,8 +15,8 @@ namespace host {
 // compression) gives an empty vector.
 std::vector<uint8_t> png_encode(const pc::Picture& picture);
 
-// Writes the PNG beside `path` and renames it over `path`.  False (with
-// `error` set) when the file cannot be written.
+// Writes the PNG to `path` whole, as platform::replace_file does.  False
+// (with `error` set) when the file cannot be written.
 bool png_write(const std::string& path, const pc::Picture& picture, std::string& error);
 
 }  // namespace host

@@ -4,16 +4,14 @@
 // script and options and a minute of play takes a fraction of a second.
 #include "host/headless/headless.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/audio.h"
 #include "host/common/png.h"
+#include "platform/platform.h"
 
 namespace host {
 
@@ -46,13 +44,14 @@ bool HeadlessHost::open(const Options& options, std::string& error) {
     next_due_ = 0;
     peripherals_.set_printer_path(in_out_dir(options, "kestrion.prn"));
 
-    struct stat st;
-    if (::stat(options.out.c_str(), &st) != 0) {
-        if (::mkdir(options.out.c_str(), 0777) != 0) {
-            error = options.out + ": cannot create the output folder: " + std::strerror(errno);
+    const platform::Kind out = platform::kind_of(options.out);
+    if (out == platform::Kind::Absent) {
+        std::string why;
+        if (!platform::make_directory(options.out, false, why)) {
+            error = options.out + ": cannot create the output folder: " + why;
             return false;
         }
-    } else if (!S_ISDIR(st.st_mode)) {
+    } else if (out != platform::Kind::Directory) {
         error = options.out + ": not a folder";
         return false;
     }

@@ -82,7 +82,7 @@ bool open_device() {
     queue.clear();
     first_callback_ns.store(0, std::memory_order_relaxed);
     started_ns.store(0, std::memory_order_relaxed);
-    setenv("PULSE_LATENCY_MSEC", kPulseLatencyMs, 0);
+    SDL_setenv("PULSE_LATENCY_MSEC", kPulseLatencyMs, 0);
     // The device's own rate is taken as it is (the feed resamples to it);
     // the format, channels and buffer are converted by SDL if need be.
     if (!chosen.empty()) {

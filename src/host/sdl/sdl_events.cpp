@@ -1,9 +1,9 @@
 // When the window host reads the window's events (see sdl_events.h).
 #include "host/sdl/sdl_events.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+
+#include "platform/platform.h"
 
 #if defined(__has_include)
 #if __has_include(<X11/Xlib.h>)
@@ -36,10 +36,7 @@ void EventWatch::attach(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
         return;
-    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xlib) return;
-    x_pending_ = reinterpret_cast<XPendingFn>(dlsym(xlib, "XPending"));
-    dlclose(xlib);  // SDL holds it open
+    x_pending_ = reinterpret_cast<XPendingFn>(platform::loaded_library_symbol("libX11.so.6", "XPending"));
     if (!x_pending_) return;
     display_ = info.info.x11.display;
     kind_ = Kind::X11;

@@ -2,10 +2,6 @@
 // checks for a display and a sound device.
 #include "host/sdl/sdl_window.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include "host/common/png.h"
 #include "host/common/view.h"
 #include "pc/machine.h"
+#include "platform/platform.h"
 
 namespace host {
 
@@ -74,14 +71,12 @@ void Fullscreen::set(SDL_Window* window, bool on) {
 }
 
 std::string screenshot_name(time_t now) {
-    struct tm local {};
-    localtime_r(&now, &local);
+    const platform::LocalTime local = platform::local_time(static_cast<int64_t>(now));
     char base[64];
-    std::snprintf(base, sizeof base, "kestrion-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(base, sizeof base, "kestrion-%04d%02d%02d-%02d%02d%02d", local.year, local.month, local.day,
+                  local.hour, local.minute, local.second);
     std::string name = std::string(base) + ".png";
-    struct stat st;
-    for (int n = 2; ::lstat(name.c_str(), &st) == 0 && n < 1000; ++n) name = std::string(base) + "-" + std::to_string(n) + ".png";
+    for (int n = 2; platform::entry_exists(name) && n < 1000; ++n) name = std::string(base) + "-" + std::to_string(n) + ".png";
     return name;
 }
 
@@ -139,22 +134,6 @@ bool display_is_real() {
         p = end + 1;
     }
     return false;
-}
-
-QuietStderr::QuietStderr() {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
-    if (null >= 0) ::close(null);
-}
-
-QuietStderr::~QuietStderr() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-        ::dup2(saved_, 2);
-        ::close(saved_);
-    }
 }
 
 }  // namespace host

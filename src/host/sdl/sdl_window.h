@@ -5,7 +5,10 @@
 
 #include <SDL.h>
 
+#include <ctime>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace host {
 
@@ -62,15 +65,6 @@ bool display_is_real();
 
 // While alive, standard error goes nowhere: the sound libraries' own pages
 // of messages about a missing device stay out of the terminal.
-class QuietStderr {
-public:
-    QuietStderr();
-    ~QuietStderr();
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
+using QuietStderr = platform::QuietErrorOutput;
 
 }  // namespace host
