@@ -4,10 +4,15 @@
 - The program's modules (src/<module>/) form no cycle: when one module
   includes another, the other never reaches back to it through any chain.
 - The program reaches the PC model only through its one face, pc/dos.h, and
-  never includes a host.
+  never includes a host or the platform layer (src/platform): its files and
+  the rest of the system come through DOS.
 - The PC model includes no program module and no host.
-- Weak definitions (the placeholders of facilities still to come) are made
-  only in src/stubs.
+- The platform layer includes nothing else of the tree: it is the bottom.
+- Only src/platform includes a header of the operating system (unistd.h,
+  fcntl.h, sys/*.h, signal.h, dlfcn.h, windows.h, ...).  Every other file of
+  src/ includes, between angle brackets, only the standard C++ library,
+  SDL's headers (SDL.h, SDL_*.h), emscripten's (emscripten.h,
+  emscripten/*.h) and zlib.h, the deflate library of the screenshots.
 - The program reads its environment through dos_getenv and changes directory
   or starts programs through DOS: no call of the host's getenv, setenv,
   chdir, exec or system.
@@ -20,14 +25,28 @@ import re
 import sys
 
 PROGRAM = {"world", "game", "vector", "svcs", "vgaprn", "assets", "sound", "scores", "config"}
-# Placeholders of facilities still to come stand in for other modules'
-# functions; they are not a module of their own and may include any header of
-# the program.
-PLACEHOLDERS = "stubs"
+PLATFORM = "platform"
 PC_FACE = {"pc/dos.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
 HOST_CALL = re.compile(r'(?<![\w.>])(?:std::|::)?(getenv|setenv|unsetenv|putenv|chdir|execl\w*|execv\w*|system)\s*\(')
-WEAK = re.compile(r'__attribute__\s*\(\(\s*weak|#\s*pragma\s+weak')
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
+
+# The standard C++ library (C++23), with the C library as <cNAME>; <csignal>
+# is the system's signals and is left to src/platform.
+STANDARD = set("""
+    algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex concepts
+    condition_variable coroutine deque exception execution expected filesystem flat_map flat_set format
+    forward_list fstream functional future generator initializer_list iomanip ios iosfwd iostream istream
+    iterator latch limits list locale map mdspan memory memory_resource mutex new numbers numeric optional
+    ostream print queue random ranges ratio regex scoped_allocator semaphore set shared_mutex
+    source_location span spanstream sstream stack stacktrace stdexcept stdfloat stop_token streambuf string
+    string_view strstream syncstream system_error thread tuple type_traits typeindex typeinfo unordered_map
+    unordered_set utility valarray variant vector version
+    cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp cstdarg cstddef cstdint
+    cstdio cstdlib cstring ctime cuchar cwchar cwctype
+""".split())
+LIBRARIES = re.compile(r'^(SDL\.h|SDL_\w+\.h|emscripten\.h|emscripten/[\w/]+\.h|zlib\.h)$')
 
 
 def includes(path):
@@ -39,7 +58,7 @@ def sources(src, module):
     folder = os.path.join(src, module)
     for root, _, files in os.walk(folder):
         for name in sorted(files):
-            if name.endswith((".h", ".cpp")):
+            if name.endswith(SOURCE_SUFFIXES):
                 yield os.path.join(root, name)
 
 
@@ -80,17 +99,20 @@ def check(src):
     problems = []
     graph = {m: set() for m in PROGRAM}
     why = {}
-    for module in sorted(PROGRAM) + [PLACEHOLDERS]:
+    for module in sorted(PROGRAM):
         for path in sources(src, module):
             rel = os.path.relpath(path, src)
             for inc in includes(path):
                 top = inc.split("/", 1)[0]
                 if top == "host" or "SDL" in inc:
                     problems.append("%s includes the host header %s" % (rel, inc))
+                elif top == PLATFORM:
+                    problems.append("%s includes %s, the platform layer (the program reaches the system "
+                                    "through pc/dos.h)" % (rel, inc))
                 elif top == "pc" and inc not in PC_FACE:
                     problems.append("%s includes %s, inside the PC model (the program's face is %s)"
                                     % (rel, inc, ", ".join(sorted(PC_FACE))))
-                elif module != PLACEHOLDERS and top in PROGRAM and top != module:
+                elif top in PROGRAM and top != module:
                     graph[module].add(top)
                     why.setdefault((module, top), rel + " -> " + inc)
             with open(path, encoding="utf-8", errors="replace") as f:
@@ -109,18 +131,25 @@ def check(src):
         rel = os.path.relpath(path, src)
         for inc in includes(path):
             top = inc.split("/", 1)[0]
-            if top in PROGRAM or top in ("host", PLACEHOLDERS) or "SDL" in inc:
+            if top in PROGRAM or top == "host" or "SDL" in inc:
                 problems.append("%s (the PC model) includes %s" % (rel, inc))
+    for path in sources(src, PLATFORM):
+        rel = os.path.relpath(path, src)
+        for inc in includes(path):
+            if inc.split("/", 1)[0] != PLATFORM:
+                problems.append("%s (the platform layer) includes %s" % (rel, inc))
     for root, _, files in os.walk(src):
         for name in sorted(files):
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src)
-            if rel.split(os.sep, 1)[0] == PLACEHOLDERS or not name.endswith((".h", ".cpp")):
+            if rel.split(os.sep, 1)[0] == PLATFORM or not name.endswith(SOURCE_SUFFIXES):
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
-                if WEAK.search(f.read()):
-                    problems.append("%s makes a weak definition; placeholders live in src/%s"
-                                    % (rel, PLACEHOLDERS))
+                for inc in SYSTEM_INCLUDE.findall(f.read()):
+                    inc = inc.strip()
+                    if inc not in STANDARD and not LIBRARIES.match(inc):
+                        problems.append("%s includes <%s>, a header of the operating system or of no library "
+                                        "the tree allows (only src/platform calls the system)" % (rel, inc))
     return problems
 
 

@@ -9,14 +9,24 @@ import tempfile
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers.py")
 
 # The tree every case starts from: world below game, vector and sound; the
-# program on pc/dos.h; a placeholder in stubs.
+# program on pc/dos.h; the PC model and the hosts on the platform layer,
+# which alone includes the system's headers; the hosts with SDL's,
+# emscripten's and zlib's.
 BASE = {
-    "world/units.h": "#pragma once\n",
+    "world/units.h": "#pragma once\n#include <cstdint>\n",
     "game/ship.cpp": '#include "world/units.h"\n#include "vector/mono.h"\n#include "sound/sfx.h"\n#include "pc/dos.h"\n',
-    "vector/mono.cpp": '#include "world/units.h"\n#include "pc/dos.h"\n',
+    "vector/mono.cpp": '#include "world/units.h"\n#include "pc/dos.h"\n#include <algorithm>\n',
     "sound/sfx.cpp": '#include "world/units.h"\nconst char* v = dos_getenv("ZAMSOUND");\n',
-    "stubs/game_stubs.cpp": '#include "game/ship.h"\n__attribute__((weak)) void title_screen() {}\n',
-    "pc/dos.cpp": '#include "pc/dos.h"\n#include "pc/bus.h"\n',
+    "pc/dos.cpp": '#include "pc/dos.h"\n#include "pc/bus.h"\n#include "platform/platform.h"\n#include <cerrno>\n',
+    "platform/platform.h": "#pragma once\n#include <cstdio>\n#include <string>\n",
+    "platform/posix_files.cpp": '#include "platform/platform.h"\n#include <unistd.h>\n#include <fcntl.h>\n'
+                                '#include <sys/stat.h>\n#include <dirent.h>\n',
+    "platform/posix_process.cpp": '#include "platform/platform.h"\n#include <signal.h>\n#include <dlfcn.h>\n',
+    "host/start.cpp": '#include "platform/platform.h"\n#include "pc/machine.h"\n#include <functional>\n',
+    "host/sdl/sdl_events.cpp": "#include <SDL.h>\n#include <SDL_syswm.h>\n#include <thread>\n",
+    "host/web/web_host.cpp": "#include <emscripten.h>\n#include <emscripten/html5.h>\n",
+    "host/common/png.cpp": '#include <zlib.h>\n#include <cstdio>\n#include "platform/platform.h"\n',
+    "ksnloops/main.cpp": '#include "pc/dos.h"\n#include "platform/platform.h"\n#include <cstring>\n',
 }
 
 CASES = [
@@ -28,10 +38,27 @@ CASES = [
     ("a device header in the program", {"sound/sb.cpp": '#include "pc/dma.h"\n'}, "inside the PC model"),
     ("a host header in the program", {"game/main_loop.cpp": '#include "host/audio.h"\n'}, "host header"),
     ("the model including the program", {"pc/vga.cpp": '#include "game/world.h"\n'}, "(the PC model) includes"),
-    ("a weak definition outside stubs", {"sound/music.cpp": "__attribute__((weak)) void rl_init() {}\n"},
-     "weak definition"),
     ("the host's environment", {"svcs/kbd.cpp": 'int x = std::getenv("KBDXT") != 0;\n'}, "host's getenv"),
     ("the host's exec", {"svcs/abort.cpp": 'void f(const char* c) { execlp(c, c, nullptr); }\n'}, "host's execlp"),
+    ("the program on the platform layer", {"assets/vgazip.cpp": '#include "platform/platform.h"\n'},
+     "assets/vgazip.cpp includes platform/platform.h, the platform layer"),
+    ("the platform layer on the PC model", {"platform/posix_files.cpp": '#include "pc/dos.h"\n'},
+     "platform/posix_files.cpp (the platform layer) includes pc/dos.h"),
+    ("a system header in the program", {"sound/rloop.cpp": "#include <strings.h>\n"},
+     "sound/rloop.cpp includes <strings.h>"),
+    ("a system header in the PC model", {"pc/dosname.cpp": "#include <dirent.h>\n"},
+     "pc/dosname.cpp includes <dirent.h>"),
+    ("a system header in a host", {"host/common/dirs.cpp": "  #  include <sys/stat.h>\n"},
+     "host/common/dirs.cpp includes <sys/stat.h>"),
+    ("the signals of the C++ library in a host", {"host/start.cpp": "#include <csignal>\n"},
+     "host/start.cpp includes <csignal>"),
+    ("the signals of the C library in a host header", {"host/common/journal.h": "#include <signal.h>\n"},
+     "host/common/journal.h includes <signal.h>"),
+    ("another system's header", {"ksnloops/main.cpp": "#include <windows.h>\n"},
+     "ksnloops/main.cpp includes <windows.h>"),
+    ("a library the tree does not allow", {"host/sdl/sdl_events.cpp": "#include <X11/Xlib.h>\n"},
+     "host/sdl/sdl_events.cpp includes <X11/Xlib.h>"),
+    ("a system header in the entry point", {"main.cpp": "#include <unistd.h>\n"}, "main.cpp includes <unistd.h>"),
 ]
 
 
