@@ -1,5 +1,5 @@
-// Opening files to read as DOS does: only a regular file opens; a folder, a
-// device or a pipe is "access denied" at once.
+// Opening files as DOS does: only a regular file opens, to read or to
+// write; a folder, a device or a pipe is "access denied" at once.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(DosFiles, OnlyRegularFilesOpenForReading) {
+TEST(DosFiles, OnlyRegularFilesOpen) {
     char t[] = "/tmp/kestrion-dosfile-XXXXXX";
     ASSERT_NE(mkdtemp(t), nullptr);
     const std::string dir = t;
@@ -31,18 +31,25 @@ TEST(DosFiles, OnlyRegularFilesOpenForReading) {
 
     struct Case {
         std::string name;
+        const char* mode;
         int error;  // 0: opens
     } cases[] = {
-        {file, 0},
-        {fifo, EACCES},
-        {folder, EACCES},
-        {"/dev/zero", EACCES},
-        {dir + "/missing.dat", ENOENT},
+        {file, "rb", 0},
+        {fifo, "rb", EACCES},
+        {folder, "rb", EACCES},
+        {"/dev/zero", "rb", EACCES},
+        {dir + "/missing.dat", "rb", ENOENT},
+        // Nor does anything but a regular file open to be written: a pipe
+        // without a reader would hold the program, a device take the bytes.
+        {fifo, "wb", EACCES},
+        {fifo, "ab", EACCES},
+        {folder, "wb", EACCES},
+        {"/dev/null", "wb", EACCES},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + " " + c.mode);
         errno = 0;
-        std::FILE* f = dos_fopen(c.name.c_str(), "rb");
+        std::FILE* f = dos_fopen(c.name.c_str(), c.mode);
         if (c.error == 0) {
             ASSERT_NE(f, nullptr);
             char buf[8] = {};
