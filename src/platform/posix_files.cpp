@@ -42,7 +42,7 @@ bool write_all(int fd, const void* data, size_t size) {
 // The open(2) flags and the stream mode of a C library mode string; false
 // for one that is not.
 bool parse_mode(const char* mode, int& flags, const char*& stream_mode, bool& truncate) {
-    if (!mode) return false;
+    if (!mode || !*mode) return false;
     bool plus = false, exclusive = false;
     for (const char* p = mode + 1; *p; ++p) {
         if (*p == '+') plus = true;
