@@ -3,6 +3,8 @@
 // that go to the host as soon as they are full.  The stream runs whether or
 // not anything plays, so the host hears the machine's time as it passes:
 // silence is 80h.
+#include "pc/sound_out.h"
+
 #include <algorithm>
 
 #include "pc/bus.h"

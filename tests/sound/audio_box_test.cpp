@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pc/speaker.h"
 #include "sound_fixture.h"
 
 namespace {

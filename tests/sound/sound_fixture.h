@@ -16,7 +16,7 @@
 #include "config/config.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
-#include "pc/speaker.h"
+#include "pc/sound_out.h"
 #include "sound/audio.h"
 #include "sound/pbdig.h"
 #include "sound/sb.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/audio.h"
+#include "host/common/wav.h"
 #include "host/common/png.h"
 
 namespace host {

@@ -24,6 +24,7 @@
 
 #include "host/audio.h"
 #include "host/common/keyboard.h"
+#include "host/common/wav.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/sdl_mouse.h"
