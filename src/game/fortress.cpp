@@ -12,7 +12,7 @@
 #include "game/objects.h"
 #include "game/shots.h"
 #include "game/ship.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "sound/sfx.h"
 #include "vector/mono.h"
 #include "vector/present.h"

@@ -15,7 +15,7 @@
 #include "game/fortress.h"
 #include "game/menus.h"
 #include "game/title.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "pc/dos.h"
 #include "scores/hisc.h"
 #include "scores/hof.h"

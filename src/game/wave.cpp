@@ -1,6 +1,6 @@
 // The game-wide counters and the difficulty parameters of a wave.
 
-#include "game/world.h"
+#include "game/wave.h"
 
 #include <cstring>
 
