@@ -53,6 +53,17 @@ void ring_tables_build() {
         }
 }
 
+void rings_reset() {
+    for (int r = 0; r < RING_COUNT; ++r) {
+        for (int s = 0; s < RING_SEGMENTS; ++s) {
+            ring_strength[r][s] = (r + 1 < wave) ? 2 : 1;
+            segment_line[r][s] = SegmentLine{0, 0, 0, 0};
+        }
+        ring_direction[r] = static_cast<uint8_t>(r & 1);
+    }
+    ring_tables_build();
+}
+
 void rings_shrink() {
     for (int i = 0; i < RING_ROWS; ++i)
         for (int j = 0; j < RING_COLS; ++j) {

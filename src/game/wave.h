@@ -41,6 +41,7 @@ extern int16_t max_shots;
 extern int16_t new_ring_strength;
 extern int16_t bump_count;
 
-void game_reset();
-void wave_setup();
+// The next wave's number and parameters, its end sequence not begun; the
+// start of a wave (game/program.h) resets the rest of the game with it.
+void wave_advance();
 void difficulty_bump();

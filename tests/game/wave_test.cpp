@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/fortress.h"
+#include "game/program.h"
 #include "game/wave.h"
 #include "../common/game_fixture.h"
 
