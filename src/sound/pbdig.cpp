@@ -23,16 +23,14 @@ constexpr uint32_t kStreamMaxLead = 15360;
 
 bool refilling;  // one level of seamless refill at a repeat
 
-bool active() { return pbdig.present && pbdig.enabled && pbdig.ring; }
+bool active() { return pbdig.present && pbdig.enabled && pbdig_ring_ready(); }
 
-void snapshot() { pbdig.mix_snapshot = pbdig.play_pos; }
+void snapshot() { pbdig_mix_snapshot(); }
 
-// Adds n samples at ring index p, wrapping at the ring's end.
+// Adds n samples at ring index p, wrapping at the ring's end; the frame
+// pacer is credited with the time the mixing took.
 void add_at(uint32_t p, const int8_t* s, uint32_t n) {
-    int16_t* ring = pbdig.ring;
-    uint32_t first = n < PBDIG_RING - p ? n : PBDIG_RING - p;
-    for (uint32_t i = 0; i < first; ++i) ring[p + i] = static_cast<int16_t>(ring[p + i] + s[i]);
-    for (uint32_t i = first; i < n; ++i) ring[i - first] = static_cast<int16_t>(ring[i - first] + s[i]);
+    pbdig_ring_add(p, s, n);
     frame_pace_credit += static_cast<int32_t>(4 * n);
 }
 
