@@ -1,6 +1,7 @@
 // Digital playback: sounds are added into the mix ring from the mix origin
 // on.  Short ones go in at once; long or repeating ones get a voice that the
-// pump tops up while the interrupt handler plays the ring out.
+// pump tops up while the interrupt handler plays the ring out.  The sound
+// start-up is here, above the driver, since it hooks the pump.
 #include "sound/pbdig.h"
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "pc/dos.h"
 #include "sound/music.h"
 #include "sound/sb.h"
+#include "svcs/kbd.h"
 #include "svcs/tick.h"
 
 pbdig_voice pbdig_voices[PBDIG_VOICES];
@@ -21,7 +23,8 @@ constexpr uint32_t kBoost = 1536;
 constexpr uint32_t kStepMax = 8192;
 constexpr uint32_t kStreamMaxLead = 15360;
 
-bool refilling;  // one level of seamless refill at a repeat
+bool refilling;     // one level of seamless refill at a repeat
+bool startup_done;  // sound_startup has run
 
 bool active() { return pbdig.present && pbdig.enabled && pbdig_ring_ready(); }
 
@@ -70,6 +73,25 @@ void read_chunk(pbdig_voice* v) {
 }
 
 }  // namespace
+
+void sound_startup(uint32_t rate) {
+    if (startup_done) return;
+    startup_done = true;
+    kbd_hook_add(sound_pump);
+    blaster_parse();
+    if (pbdig.present) pbdig_start(rate);
+    if (pbdig.present) rl_init();
+}
+
+void pbdig_reset_state() {
+    rl_reset_state();
+    for (auto& v : pbdig_voices) {
+        if (v.in_use) pbdig_voice_end(&v);
+        v = pbdig_voice{};
+    }
+    startup_done = false;
+    pbdig_driver_reset_state();
+}
 
 uint32_t pbdig_voice_lead(const pbdig_voice* v) {
     return (v->cursor - pbdig_mix_origin()) % PBDIG_RING;

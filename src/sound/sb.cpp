@@ -10,9 +10,7 @@
 #include "assets/emm.h"
 #include "pc/dos.h"
 #include "sound/music.h"
-#include "sound/pbdig.h"
 #include "svcs/abort.h"
-#include "svcs/kbd.h"
 #include "svcs/tick.h"
 
 PbdigState pbdig;
@@ -27,7 +25,6 @@ uint32_t dma_block_phys;  // physical address of dma_block[0]
 uint8_t* ring_block;
 isr saved_vector;
 bool started_once;
-bool startup_done;
 bool shutdown_registered;
 
 // The mix ring: PBDIG_RING accumulators in ring_block, the block the handler
@@ -105,15 +102,6 @@ isr get_vector(uint8_t number) {
 }
 
 }  // namespace
-
-void sound_startup(uint32_t rate) {
-    if (startup_done) return;
-    startup_done = true;
-    kbd_hook_add(sound_pump);
-    blaster_parse();
-    if (pbdig.present) pbdig_start(rate);
-    if (pbdig.present) rl_init();
-}
 
 void blaster_parse() {
     pbdig.present = 0;
@@ -368,16 +356,11 @@ void pbdig_isr() {
     outportb(0x20, 0x20);
 }
 
-void pbdig_reset_state() {
+void pbdig_driver_reset_state() {
     pbdig = PbdigState{};
     ring = nullptr;
     play_pos = 0;
     mix_snapshot = 0;
-    rl_reset_state();
-    for (auto& v : pbdig_voices) {
-        if (v.in_use) pbdig_voice_end(&v);
-        v = pbdig_voice{};
-    }
     if (dma_block) dma_buffer_release(dma_block);
     farfree(dma_block);
     farfree(ring_block);
@@ -385,6 +368,5 @@ void pbdig_reset_state() {
     dma_block_phys = 0;
     saved_vector = nullptr;
     started_once = false;
-    startup_done = false;
     shutdown_registered = false;
 }

@@ -55,7 +55,6 @@ void pbdig_ring_add_sample(uint32_t at, int32_t value);
 const int16_t* pbdig_ring_contents();
 uint32_t pbdig_play_position();
 
-void sound_startup(uint32_t rate);
 // The ports and values of the state record from the line and the channel.
 void pbdig_derive_ports();
 void blaster_parse();
@@ -76,7 +75,6 @@ void pbdig_convert_block(uint8_t* out);
 // The installed interrupt handler.
 void pbdig_isr();
 
-// Puts the driver and the voices back to their power-on state without
-// touching the hardware, freeing the buffers (tests that start a fresh
-// machine in the same process).
-void pbdig_reset_state();
+// Puts the driver back to its power-on state without touching the hardware,
+// freeing its buffers (pbdig_reset_state does it with the voices).
+void pbdig_driver_reset_state();
