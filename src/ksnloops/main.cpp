@@ -19,6 +19,7 @@
 #include "pc/dos.h"
 #include "sound/audio.h"
 #include "sound/music.h"
+#include "sound/pbdig.h"
 #include "sound/sb.h"
 #include "svcs/abort.h"
 #include "svcs/kbd.h"

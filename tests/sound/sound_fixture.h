@@ -122,7 +122,7 @@ protected:
     // Samples of the ring from the mix origin on that hold `value`.
     static uint32_t count_in_ring(int16_t value) {
         uint32_t n = 0;
-        for (uint32_t i = 0; i < PBDIG_RING; ++i) n += pbdig.ring[i] == value;
+        for (uint32_t i = 0; i < PBDIG_RING; ++i) n += pbdig_ring_contents()[i] == value;
         return n;
     }
     static int voices_in_use() {
