@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "pc/testing.h"
 #include "sound/audio.h"
+#include "sound/pbdig.h"
 #include "sound/sb.h"
 #include "svcs/kbd.h"
 

@@ -12,7 +12,7 @@
 #include "game/objects.h"
 #include "game/shots.h"
 #include "game/ship.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "sound/sfx.h"
 #include "vector/mono.h"
 #include "vector/present.h"
@@ -51,6 +51,17 @@ void ring_tables_build() {
             if (y < ring_box_ymin) ring_box_ymin = y;
             if (y > ring_box_ymax) ring_box_ymax = y;
         }
+}
+
+void rings_reset() {
+    for (int r = 0; r < RING_COUNT; ++r) {
+        for (int s = 0; s < RING_SEGMENTS; ++s) {
+            ring_strength[r][s] = (r + 1 < wave) ? 2 : 1;
+            segment_line[r][s] = SegmentLine{0, 0, 0, 0};
+        }
+        ring_direction[r] = static_cast<uint8_t>(r & 1);
+    }
+    ring_tables_build();
 }
 
 void rings_shrink() {

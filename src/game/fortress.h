@@ -36,5 +36,8 @@ extern int16_t ship_direction;     // centre-to-ship direction, this frame
 inline int ring_row(int r, int shift) { return 14 * r + 13 - shift; }
 
 void ring_tables_build();
+// The rings of a new wave: the inner `wave` - 1 rings double, no chords drawn
+// yet, alternate directions, the tables rebuilt.
+void rings_reset();
 void rings_shrink();
 void fortress_update();

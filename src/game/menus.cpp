@@ -4,7 +4,7 @@
 #include "game/menus.h"
 
 #include "game/score.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "pc/dos.h"
 #include "scores/hof.h"
 #include "sound/audio.h"

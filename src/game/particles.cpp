@@ -2,7 +2,7 @@
 // frame with a present of its own tiny band; the array is walked in full.
 #include "game/particles.h"
 
-#include "game/world.h"
+#include "game/wave.h"
 #include "vector/mono.h"
 #include "vector/present.h"
 

@@ -1,6 +1,7 @@
 // Start-up, the logo, and the outer loop: title screen, game, game over and
-// the high-score screens, for ever.  The program ends only through the exit
-// question (or a fatal error), both of which leave through svcs_abort.
+// the high-score screens, for ever; and the start of a game and of a wave.
+// The program ends only through the exit question (or a fatal error), both
+// of which leave through svcs_abort.
 
 #include "game/program.h"
 
@@ -14,8 +15,11 @@
 #include "config/debug.h"
 #include "game/fortress.h"
 #include "game/menus.h"
+#include "game/objects.h"
+#include "game/ship.h"
+#include "game/shots.h"
 #include "game/title.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "pc/dos.h"
 #include "scores/hisc.h"
 #include "scores/hof.h"
@@ -154,6 +158,30 @@ void initonce() {
     sound_config_init();
     sfx_init();
     splash_close();
+}
+
+void game_reset() {
+    status_redraw = 1;
+    score = 0;
+    next_extra_ship = 10000;
+    extra_ship_step = 10000;
+    ships = 5;
+    wave = 0;
+    wave_in_progress = 0;
+    cheat_flag = 0;
+    game_over = 0;
+    screen_game_mode();
+}
+
+void wave_setup() {
+    status_redraw = 1;
+    if (wave_in_progress) return;
+    wave_advance();
+    rings_reset();
+    ship_reset();
+    objects_reset();
+    frame_counter = 0;
+    shots_expire();
 }
 
 // The game over screen on the menu screen.

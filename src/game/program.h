@@ -1,4 +1,5 @@
-// Program flow: start-up, the logo, the outer loop and one game frame.
+// Program flow: start-up, the logo, the outer loop, the start of a game and
+// of a wave, and one game frame.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,12 @@
 void initonce();
 void splash_open();
 void splash_close();
+// A new game: score, ships and wave back to their start, on the game screen.
+void game_reset();
+// The start of the next wave, unless one is in progress: its parameters and
+// rings, a new ship, no objects, the shots expired.  During a wave it only
+// asks for a redraw of the status display.
+void wave_setup();
 // One pass of the game loop.
 void game_frame();
 // BIOS tick count when the logo had faded in.

@@ -7,7 +7,7 @@
 #include "game/fortress.h"
 #include "game/objects.h"
 #include "game/particles.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "sound/sfx.h"
 #include "vector/mono.h"
 #include "vector/present.h"

@@ -8,7 +8,7 @@
 #include "game/objects.h"
 #include "game/particles.h"
 #include "game/shots.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "sound/sfx.h"
 #include "svcs/joy.h"
 #include "svcs/kbd.h"

@@ -9,7 +9,7 @@
 #include "game/objects.h"
 #include "game/particles.h"
 #include "game/score.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "sound/sfx.h"
 #include "vector/present.h"
 #include "vector/shapes.h"

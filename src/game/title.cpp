@@ -8,7 +8,7 @@
 
 #include "assets/rixfile.h"
 #include "game/menus.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "pc/dos.h"
 #include "scores/hof.h"
 #include "sound/audio.h"

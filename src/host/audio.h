@@ -1,5 +1,6 @@
-// The machine's sound output as the hosts deliver it: to a WAV file on the
-// virtual clock (headless) or to the default audio device (SDL).
+// The machine's sound output on the default audio device, as the SDL host
+// delivers it (a binary without it links audio_device_absent.cpp instead).
+// The capture to a WAV file is host/common/wav.h.
 #pragma once
 
 #include <cstddef>
@@ -7,14 +8,6 @@
 #include <string>
 
 namespace host {
-
-// Headless: unsigned 8-bit mono samples at the card's rate, appended to a WAV
-// file whose header is completed on close.  Open and close are false when
-// the capture could not be written; audio_file_error says why.
-bool audio_file_open(const std::string& path);
-void audio_file_write(const uint8_t* samples, size_t count, unsigned rate_hz);
-bool audio_file_close();
-const std::string& audio_file_error();
 
 // SDL: opens the default audio device (false when there is none: the card is
 // then silent), queues blocks for the device's callback, closes it.

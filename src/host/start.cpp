@@ -115,7 +115,6 @@ int start_machine(const Options& options_in, const char* program) {
     } else if (!options.record.empty()) {
         journal_host->record(options.record, config);
     }
-    journal_host->install();
     if (headless_host) headless_host->set_journal(journal_host);
 #ifdef KESTRION_HAVE_SDL
     if (sdl_host) sdl_host->set_journal(journal_host);

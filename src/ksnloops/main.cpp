@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "sound/audio.h"
 #include "sound/music.h"
+#include "sound/pbdig.h"
 #include "sound/sb.h"
 #include "svcs/abort.h"
 #include "svcs/kbd.h"

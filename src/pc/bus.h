@@ -82,5 +82,8 @@ void windows_withdrawn();
 uint32_t bios_ticks();
 // The host the machine was started with (null when it runs on its own clock).
 Host* attached_host();
+// True while a call into the host runs.  Input reaches a device only after
+// the call returns (through the inbox): a device's input entry checks it.
+bool in_host_call();
 
 }  // namespace pc

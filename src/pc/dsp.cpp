@@ -15,7 +15,7 @@
 
 #include "pc/bus.h"
 #include "pc/dma.h"
-#include "pc/speaker.h"
+#include "pc/sound_out.h"
 #include "pc/devices.h"
 
 namespace pc {

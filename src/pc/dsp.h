@@ -56,4 +56,10 @@ void dsp_run(uint64_t sub);
 // Machine time (clocks) of the card's next block end, or UINT64_MAX.
 uint64_t dsp_next_event();
 
+// Underruns: a block of the card's output ended while the interrupt of the
+// previous block was still unacknowledged (the program did not refill its
+// buffer in time), or a block in which the DSP wanted a byte that the DMA
+// controller could not give.
+uint64_t sound_underruns();
+
 }  // namespace pc

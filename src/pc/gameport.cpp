@@ -7,6 +7,7 @@
 // host reports one; without it, and for stick B always, the axis bits never
 // fall and the port reads FFh, as on a PC with no stick plugged in.
 
+#include <cassert>
 #include <algorithm>
 
 #include "pc/bus.h"
@@ -64,12 +65,7 @@ void reset(const Config&) {
 const Device kGamePort = {"gameport", reset, nullptr, nullptr};
 
 void joy_input(double x, double y, unsigned buttons) {
-    Input in;
-    in.kind = Input::Joy;
-    in.x = x;
-    in.y = y;
-    in.a = int(buttons);
-    if (!pass_input(in)) return;
+    assert(!in_host_call() && "a host posts its input to the inbox");
     g_attached = true;
     g_x = x;
     g_y = y;
@@ -77,9 +73,7 @@ void joy_input(double x, double y, unsigned buttons) {
 }
 
 void joy_detach() {
-    Input in;
-    in.kind = Input::JoyDetach;
-    if (!pass_input(in)) return;
+    assert(!in_host_call() && "a host posts its input to the inbox");
     g_attached = false;
     g_x = g_y = 0;
     g_buttons = 0;

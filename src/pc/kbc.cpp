@@ -4,6 +4,7 @@
 // and its interrupt has ended, the way the keyboard paces its transmission.
 // Port 61h, the system control port, sits beside it.
 
+#include <cassert>
 #include <deque>
 
 #include "pc/bus.h"
@@ -87,10 +88,7 @@ const Device kKeyboardController = {"kbc", reset, advance, nullptr};
 uint8_t port61() { return g_port61; }
 
 void key_byte(uint8_t code) {
-    Input in;
-    in.kind = Input::Key;
-    in.a = code;
-    if (!pass_input(in)) return;
+    assert(!in_host_call() && "a host posts its input to the inbox");
     if (g_queue.size() >= kQueueLimit) return;
     g_queue.push_back(code);
     present();

@@ -3,6 +3,7 @@
 // of int86 to the services.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,6 +30,8 @@ const Device* const kDevices[] = {
 // ---- machine state ----------------------------------------------------------
 Config g_config;
 Host* g_host = nullptr;
+Inbox g_inbox;
+int g_host_calls = 0;  // calls into the host now running
 uint64_t g_time64 = 0;  // machine time in cost units (1/64 PIT clock)
 bool g_if = true;       // the program's interrupt flag
 int g_isr_depth = 0;    // handlers called by the model now running
@@ -125,12 +128,28 @@ void plan_next_settle() {
 }
 uint64_t g_generation = 1;
 
+// The input the host posted during its call goes to the devices, in order,
+// at the machine time of the call.  The inbox is emptied before the first
+// entry is delivered, so that it is empty for the next host call whatever
+// delivering sets off.
+void take_input() {
+    if (g_inbox.empty()) return;
+    std::vector<Input> taking;
+    taking.swap(g_inbox.entries());
+    for (const Input& in : taking) deliver_input(in);
+}
+
 // Brings the machine up to the current time: the host, the devices, the
 // pending interrupts.
 void settle(bool force_interrupts) {
     if (g_host) {
+        ++g_host_calls;
         uint64_t c = g_host->sync(clock());
+        --g_host_calls;
+        take_input();
         if (c > clock()) g_time64 = c * kCostUnit;
+    } else {
+        take_input();
     }
     advance_devices();
     update_bda_ticks();
@@ -235,9 +254,13 @@ void idle() {
     if (next == UINT64_MAX || next > limit) next = limit;
     if (next <= clock()) next = clock() + 1;
     if (g_host) {
+        ++g_host_calls;
         uint64_t c = g_host->idle_until(next);
+        --g_host_calls;
+        take_input();
         g_time64 = (c > clock() ? c : clock()) * kCostUnit;
     } else {
+        take_input();
         g_time64 = next * kCostUnit;
     }
     advance_devices();
@@ -304,6 +327,7 @@ void init_bda() {
 bool start_with(const Config& config, Host* host, const Device* const* extra, size_t extra_count) {
     g_config = config;
     g_host = host;
+    g_inbox.entries().clear();
     g_time64 = 0;
     g_if = true;
     g_isr_depth = 0;
@@ -354,22 +378,87 @@ const std::string& start_error() { return g_start_error; }
 const Config& config() { return g_config; }
 
 Host* attached_host() { return g_host; }
+bool in_host_call() { return g_host_calls > 0; }
 
 uint64_t clock() { return g_time64 / kCostUnit; }
 
 int64_t calendar_now() { return g_config.calendar_start + int64_t(clock() / kPitHz); }
 
-namespace {
-InputHook g_input_hook = nullptr;
-}  // namespace
+// ---- input ----------------------------------------------------------------------------
+Inbox& inbox() { return g_inbox; }
 
-void set_input_hook(InputHook hook) { g_input_hook = hook; }
-bool pass_input(const Input& input) { return !g_input_hook || g_input_hook(input); }
+void Inbox::post(const Input& input) {
+    // Motion of nothing, and a mouse in a machine without one, reach no
+    // device: they are not input.
+    if (input.kind == Input::MouseMove && input.a == 0 && input.b == 0) return;
+    if ((input.kind == Input::MouseMove || input.kind == Input::MousePress) && !g_config.mouse) return;
+    entries_.push_back(input);
+    // Posted outside a host call (a test's own input): the next PC call
+    // settles and takes it.  Inside one, the machine takes it as the call
+    // returns anyway.
+    if (g_host_calls == 0) g_attention = true;
+}
 
-void request_close() {
+void Inbox::key_byte(uint8_t code) {
+    Input in;
+    in.kind = Input::Key;
+    in.a = code;
+    post(in);
+}
+
+void Inbox::key_bytes(const std::vector<uint8_t>& codes) {
+    for (uint8_t c : codes) key_byte(c);
+}
+
+void Inbox::mouse_move(int dx, int dy) {
+    Input in;
+    in.kind = Input::MouseMove;
+    in.a = dx;
+    in.b = dy;
+    post(in);
+}
+
+void Inbox::mouse_press(unsigned buttons) {
+    Input in;
+    in.kind = Input::MousePress;
+    in.a = int(buttons & 7);
+    post(in);
+}
+
+void Inbox::joy_input(double x, double y, unsigned buttons) {
+    Input in;
+    in.kind = Input::Joy;
+    in.x = x;
+    in.y = y;
+    in.a = int(buttons);
+    post(in);
+}
+
+void Inbox::joy_detach() {
+    Input in;
+    in.kind = Input::JoyDetach;
+    post(in);
+}
+
+void Inbox::request_close() {
     Input in;
     in.kind = Input::Close;
-    if (!pass_input(in)) return;
+    post(in);
+}
+
+void deliver_input(const Input& in) {
+    switch (in.kind) {
+    case Input::Key: key_byte(uint8_t(in.a)); break;
+    case Input::MouseMove: mouse_move(in.a, in.b); break;
+    case Input::MousePress: mouse_press(unsigned(in.a)); break;
+    case Input::Joy: joy_input(in.x, in.y, unsigned(in.a)); break;
+    case Input::JoyDetach: joy_detach(); break;
+    case Input::Close: request_close(); break;
+    }
+}
+
+void request_close() {
+    assert(!in_host_call() && "a host posts its input to the inbox");
     g_close_pending = true;
     g_attention = true;
 }

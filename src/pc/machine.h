@@ -79,6 +79,45 @@ uint64_t clock();  // current machine time
 int64_t calendar_now();
 
 // --- input -------------------------------------------------------------
+// What a host hands the machine: a key byte, mouse motion or buttons, the
+// stick, a close request.
+struct Input {
+    enum Kind { Key, MouseMove, MousePress, Joy, JoyDetach, Close };
+    Kind kind = Key;
+    int a = 0, b = 0;      // Key: the byte in a; MouseMove: dx, dy; MousePress, Joy: buttons in a
+    double x = 0, y = 0;   // Joy: the axes
+};
+
+// Input reaches the machine through its inbox, and only through it.  A host
+// posts into the inbox whenever its events come, inside `sync` and
+// `idle_until` too; the machine takes what the inbox holds, in order, when
+// the host call returns, at the machine time of that call and before its
+// time moves on.  So the devices never change under a host call, and a host
+// that stands in front of another (the journal) sees, records or replaces
+// every input in one place: `entries`, between the inner call's return and
+// its own.  Input that cannot reach anything (motion of nothing, a mouse in
+// a machine without one) is not posted.
+class Inbox {
+public:
+    void key_byte(uint8_t code);
+    void key_bytes(const std::vector<uint8_t>& codes);
+    void mouse_move(int dx, int dy);
+    void mouse_press(unsigned buttons);
+    void joy_input(double x, double y, unsigned buttons);
+    void joy_detach();
+    void request_close();
+    void post(const Input& input);
+
+    std::vector<Input>& entries() { return entries_; }
+    bool empty() const { return entries_.empty(); }
+
+private:
+    std::vector<Input> entries_;
+};
+Inbox& inbox();
+
+// The devices' own entries, which the machine calls as it takes the inbox.
+// A host never calls them (it posts); a test without a host may.
 // One byte of scan code set 1 (prefixes E0h and E1h included) reaches the
 // keyboard controller, which passes bytes on one per IRQ 1.
 void key_byte(uint8_t code);
@@ -94,32 +133,21 @@ void ctrl_c();
 // machine both do nothing.
 void mouse_move(int dx, int dy);
 void mouse_press(unsigned buttons);
+// The analogue stick: each axis -1 (left/up) .. 1 (right/down); buttons bit 0..3.
+// A stick is attached from the first report on; joy_detach unplugs it (the
+// port then reads as with no stick at all).
+void joy_input(double x, double y, unsigned buttons);
+void joy_detach();
+// One input to its device.
+void deliver_input(const Input& input);
+
+// What a host reads to decide what its events mean (never input itself).
 // The mickeys that take the driver's position across the whole screen and
 // down it, at the driver's ratio and in the mode that is set.
 void mouse_screen_mickeys(int& across, int& down);
 // True while the program steers by the mouse's motion counters on the
 // 640 x 480 screen: it has read them within the last quarter of a second.
 bool mouse_steering();
-// The analogue stick: each axis -1 (left/up) .. 1 (right/down); buttons bit 0..3.
-// A stick is attached from the first report on; joy_detach unplugs it (the
-// port then reads as with no stick at all).
-void joy_input(double x, double y, unsigned buttons);
-void joy_detach();
-
-// Every input above (the key bytes, the mouse, the stick, the close request)
-// is shown to the host's input hook, when one is set, before it reaches the
-// devices: a host journals it, or holds back input that is not its own while
-// it plays a journal back.  The hook returns false to drop the input.
-struct Input {
-    enum Kind { Key, MouseMove, MousePress, Joy, JoyDetach, Close };
-    Kind kind = Key;
-    int a = 0, b = 0;      // Key: the byte in a; MouseMove: dx, dy; MousePress, Joy: buttons in a
-    double x = 0, y = 0;   // Joy: the axes
-};
-using InputHook = bool (*)(const Input& input);
-void set_input_hook(InputHook hook);
-// False when the hook drops `input`.
-bool pass_input(const Input& input);
 
 // --- screen --------------------------------------------------------------
 struct Picture {

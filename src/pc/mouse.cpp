@@ -10,6 +10,7 @@
 
 #include "pc/mouse.h"
 
+#include <cassert>
 #include <algorithm>
 
 #include "pc/bus.h"
@@ -171,12 +172,8 @@ void reset(const Config& config) {
 const Device kMouseDriver = {"mouse", reset, nullptr, nullptr};
 
 void mouse_move(int dx, int dy) {
+    assert(!in_host_call() && "a host posts its input to the inbox");
     if (!g.present || (dx == 0 && dy == 0)) return;
-    Input in;
-    in.kind = Input::MouseMove;
-    in.a = dx;
-    in.b = dy;
-    if (!pass_input(in)) return;
     g.count_x = int16_t(uint16_t(g.count_x) + uint16_t(dx));
     g.count_y = int16_t(uint16_t(g.count_y) + uint16_t(dy));
     g.x += pixels(dx, g.ratio_x, g.rem_x);
@@ -186,11 +183,8 @@ void mouse_move(int dx, int dy) {
 }
 
 void mouse_press(unsigned buttons) {
+    assert(!in_host_call() && "a host posts its input to the inbox");
     if (!g.present) return;
-    Input in;
-    in.kind = Input::MousePress;
-    in.a = int(buttons & 7);
-    if (!pass_input(in)) return;
     buttons &= 7;
     const unsigned changed = g.buttons ^ buttons;
     for (int b = 0; b < 3; ++b) {

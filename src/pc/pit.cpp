@@ -9,7 +9,7 @@
 
 #include "pc/bus.h"
 #include "pc/kbc.h"
-#include "pc/speaker.h"
+#include "pc/sound_out.h"
 #include "pc/devices.h"
 
 namespace pc {

@@ -3,6 +3,8 @@
 // that go to the host as soon as they are full.  The stream runs whether or
 // not anything plays, so the host hears the machine's time as it passes:
 // silence is 80h.
+#include "pc/sound_out.h"
+
 #include <algorithm>
 
 #include "pc/bus.h"
@@ -20,7 +22,6 @@ struct Stream {
     uint8_t block[kSoundBlockSamples] = {};
     size_t fill = 0;
     uint8_t last_port61 = 0;
-    bool busy = false;
 };
 Stream out;
 SoundTap tap = nullptr;
@@ -50,8 +51,6 @@ void reset(const Config&) {
 const Device kSoundOut = {"sound", reset, advance, next_event};
 
 void sound_catch_up(uint64_t now) {
-    if (out.busy) return;  // a device called back while the stream runs
-    out.busy = true;
     const uint64_t now_sub = now * kSubClocks;
     while (out.start + kSampleSub <= now_sub) {
         const uint64_t end = out.start + kSampleSub;
@@ -66,7 +65,6 @@ void sound_catch_up(uint64_t now) {
     }
     // The card's own events (block interrupts) fall between samples too.
     dsp_run(now_sub);
-    out.busy = false;
 }
 
 uint64_t sound_samples_out() { return out.produced; }

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "pc/dos.h"
+#include "sound/pbdig.h"
 #include "sound/sb.h"
 
 int16_t audio_effects;

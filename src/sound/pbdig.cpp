@@ -1,6 +1,7 @@
 // Digital playback: sounds are added into the mix ring from the mix origin
 // on.  Short ones go in at once; long or repeating ones get a voice that the
-// pump tops up while the interrupt handler plays the ring out.
+// pump tops up while the interrupt handler plays the ring out.  The sound
+// start-up is here, above the driver, since it hooks the pump.
 #include "sound/pbdig.h"
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "pc/dos.h"
 #include "sound/music.h"
 #include "sound/sb.h"
+#include "svcs/kbd.h"
 #include "svcs/tick.h"
 
 pbdig_voice pbdig_voices[PBDIG_VOICES];
@@ -21,18 +23,17 @@ constexpr uint32_t kBoost = 1536;
 constexpr uint32_t kStepMax = 8192;
 constexpr uint32_t kStreamMaxLead = 15360;
 
-bool refilling;  // one level of seamless refill at a repeat
+bool refilling;     // one level of seamless refill at a repeat
+bool startup_done;  // sound_startup has run
 
-bool active() { return pbdig.present && pbdig.enabled && pbdig.ring; }
+bool active() { return pbdig.present && pbdig.enabled && pbdig_ring_ready(); }
 
-void snapshot() { pbdig.mix_snapshot = pbdig.play_pos; }
+void snapshot() { pbdig_mix_snapshot(); }
 
-// Adds n samples at ring index p, wrapping at the ring's end.
+// Adds n samples at ring index p, wrapping at the ring's end; the frame
+// pacer is credited with the time the mixing took.
 void add_at(uint32_t p, const int8_t* s, uint32_t n) {
-    int16_t* ring = pbdig.ring;
-    uint32_t first = n < PBDIG_RING - p ? n : PBDIG_RING - p;
-    for (uint32_t i = 0; i < first; ++i) ring[p + i] = static_cast<int16_t>(ring[p + i] + s[i]);
-    for (uint32_t i = first; i < n; ++i) ring[i - first] = static_cast<int16_t>(ring[i - first] + s[i]);
+    pbdig_ring_add(p, s, n);
     frame_pace_credit += static_cast<int32_t>(4 * n);
 }
 
@@ -72,6 +73,25 @@ void read_chunk(pbdig_voice* v) {
 }
 
 }  // namespace
+
+void sound_startup(uint32_t rate) {
+    if (startup_done) return;
+    startup_done = true;
+    kbd_hook_add(sound_pump);
+    blaster_parse();
+    if (pbdig.present) pbdig_start(rate);
+    if (pbdig.present) rl_init();
+}
+
+void pbdig_reset_state() {
+    rl_reset_state();
+    for (auto& v : pbdig_voices) {
+        if (v.in_use) pbdig_voice_end(&v);
+        v = pbdig_voice{};
+    }
+    startup_done = false;
+    pbdig_driver_reset_state();
+}
 
 uint32_t pbdig_voice_lead(const pbdig_voice* v) {
     return (v->cursor - pbdig_mix_origin()) % PBDIG_RING;

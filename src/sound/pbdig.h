@@ -1,5 +1,6 @@
 // Digital playback: sounds added into the mix ring in one go or through
-// voices that the pump tops up, from a database entry, a buffer or a file.
+// voices that the pump tops up, from a database entry, a buffer or a file;
+// and the start-up of the sound, which hooks the pump and starts the driver.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,10 @@ struct pbdig_voice {
 };
 extern pbdig_voice pbdig_voices[PBDIG_VOICES];
 
+// The sound start-up, once: the pump on the keyboard hook, the card from
+// BLASTER started at `rate`, and the music tables when there is a card.
+void sound_startup(uint32_t rate);
+
 void pbdig_play_item(db_record* db, uint16_t item, uint16_t repeat);
 void pbdig_mix_once(const int8_t* samples, uint32_t count);
 void pbdig_play_file(const char* name);
@@ -46,3 +51,8 @@ bool pbdig_stream_place(pbdig_voice* v, uint32_t count);
 void pbdig_voice_end(pbdig_voice* v);
 // Samples a voice has written ahead of the mix origin.
 uint32_t pbdig_voice_lead(const pbdig_voice* v);
+
+// Puts the driver, the voices and the music back to their power-on state
+// without touching the hardware, freeing the buffers (tests that start a
+// fresh machine in the same process).
+void pbdig_reset_state();

@@ -10,9 +10,7 @@
 #include "assets/emm.h"
 #include "pc/dos.h"
 #include "sound/music.h"
-#include "sound/pbdig.h"
 #include "svcs/abort.h"
-#include "svcs/kbd.h"
 #include "svcs/tick.h"
 
 PbdigState pbdig;
@@ -27,8 +25,13 @@ uint32_t dma_block_phys;  // physical address of dma_block[0]
 uint8_t* ring_block;
 isr saved_vector;
 bool started_once;
-bool startup_done;
 bool shutdown_registered;
+
+// The mix ring: PBDIG_RING accumulators in ring_block, the block the handler
+// converts next, and the play position that the mixers work from.
+int16_t* ring;
+uint32_t play_pos;
+uint32_t mix_snapshot;
 
 // Physical address of a byte of the DMA block.
 uint32_t physical_of(const uint8_t* p) { return dma_block_phys + static_cast<uint32_t>(p - dma_block); }
@@ -77,7 +80,7 @@ void place_buffers() {
     uint32_t to_boundary = 0x10000 - (phys & 0xFFFF);
     if ((phys & 0xFFFF) == 0 || to_boundary < PBDIG_DMA_BYTES) buf += PBDIG_DMA_BYTES;
     pbdig.dma_buffer = buf;
-    pbdig.ring = reinterpret_cast<int16_t*>(paragraph_up(ring_block));
+    ring = reinterpret_cast<int16_t*>(paragraph_up(ring_block));
 }
 
 void set_vector(uint8_t number, isr handler) {
@@ -99,15 +102,6 @@ isr get_vector(uint8_t number) {
 }
 
 }  // namespace
-
-void sound_startup(uint32_t rate) {
-    if (startup_done) return;
-    startup_done = true;
-    kbd_hook_add(sound_pump);
-    blaster_parse();
-    if (pbdig.present) pbdig_start(rate);
-    if (pbdig.present) rl_init();
-}
 
 void blaster_parse() {
     pbdig.present = 0;
@@ -171,9 +165,9 @@ int dsp_reset() {
 
 void pbdig_clear() {
     sequencer_stop();
-    if (pbdig.ring) std::memset(pbdig.ring, 0, PBDIG_RING * sizeof(int16_t));
+    if (ring) std::memset(ring, 0, PBDIG_RING * sizeof(int16_t));
     if (pbdig.dma_buffer) std::memset(pbdig.dma_buffer, 0x80, PBDIG_DMA_BYTES);
-    pbdig.play_pos = 0;
+    play_pos = 0;
 }
 
 void pbdig_start(uint32_t rate) {
@@ -258,7 +252,7 @@ void pbdig_shutdown() {
     enable();
     dsp_reset();
     d.running = 0;
-    d.ring = nullptr;
+    ring = nullptr;
     d.dma_buffer = nullptr;
     dma_buffer_release(dma_block);
     farfree(dma_block);
@@ -308,9 +302,31 @@ void pbdig_background_off() {
     enable();
 }
 
+bool pbdig_ring_ready() { return ring != nullptr; }
+
+void pbdig_mix_snapshot() { mix_snapshot = play_pos; }
+
+uint32_t pbdig_mix_origin() { return (mix_snapshot + PBDIG_BLOCK) % PBDIG_RING; }
+
+void pbdig_ring_add(uint32_t at, const int8_t* samples, uint32_t count) {
+    uint32_t first = count < PBDIG_RING - at ? count : PBDIG_RING - at;
+    for (uint32_t i = 0; i < first; ++i) ring[at + i] = static_cast<int16_t>(ring[at + i] + samples[i]);
+    for (uint32_t i = first; i < count; ++i)
+        ring[i - first] = static_cast<int16_t>(ring[i - first] + samples[i]);
+}
+
+void pbdig_ring_add_sample(uint32_t at, int32_t value) {
+    int16_t& a = ring[at % PBDIG_RING];
+    a = static_cast<int16_t>(a + value);
+}
+
+const int16_t* pbdig_ring_contents() { return ring; }
+
+uint32_t pbdig_play_position() { return play_pos; }
+
 void pbdig_convert_block(uint8_t* out) {
     PbdigState& d = pbdig;
-    int16_t* acc = d.ring + d.play_pos;
+    int16_t* acc = ring + play_pos;
     for (uint32_t i = 0; i < PBDIG_BLOCK; ++i) {
         int32_t v = acc[i];
         if (d.bg_table) {
@@ -322,7 +338,7 @@ void pbdig_convert_block(uint8_t* out) {
         out[i] = static_cast<uint8_t>(v + 128);
         acc[i] = 0;
     }
-    d.play_pos = (d.play_pos + PBDIG_BLOCK) % PBDIG_RING;
+    play_pos = (play_pos + PBDIG_BLOCK) % PBDIG_RING;
 }
 
 // Entered from the card's interrupt line with interrupts disabled.  The
@@ -330,7 +346,7 @@ void pbdig_convert_block(uint8_t* out) {
 // the handler needs no stack of its own.
 void pbdig_isr() {
     PbdigState& d = pbdig;
-    if (d.running == 1 && d.ring && d.dma_buffer) {
+    if (d.running == 1 && ring && d.dma_buffer) {
         ++d.irq_count;
         pbdig_convert_block(d.half == 0 ? d.dma_buffer : d.dma_buffer + PBDIG_BLOCK);
     }
@@ -340,13 +356,11 @@ void pbdig_isr() {
     outportb(0x20, 0x20);
 }
 
-void pbdig_reset_state() {
+void pbdig_driver_reset_state() {
     pbdig = PbdigState{};
-    rl_reset_state();
-    for (auto& v : pbdig_voices) {
-        if (v.in_use) pbdig_voice_end(&v);
-        v = pbdig_voice{};
-    }
+    ring = nullptr;
+    play_pos = 0;
+    mix_snapshot = 0;
     if (dma_block) dma_buffer_release(dma_block);
     farfree(dma_block);
     farfree(ring_block);
@@ -354,6 +368,5 @@ void pbdig_reset_state() {
     dma_block_phys = 0;
     saved_vector = nullptr;
     started_once = false;
-    startup_done = false;
     shutdown_registered = false;
 }

@@ -1,6 +1,7 @@
 // The digital-playback driver: the card settings from BLASTER, the mix ring
-// and the DMA buffer, the DSP start and stop sequences, the interrupt handler
-// that converts the ring into the card's buffer, and the stall watchdog.
+// (which only the driver touches) and the DMA buffer, the DSP start and stop
+// sequences, the interrupt handler that converts the ring into the card's
+// buffer, and the stall watchdog.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,6 @@ struct PbdigState {
     uint16_t present;
     uint16_t enabled;        // bit 0 effects, bit 1 music
     uint16_t running;
-    uint32_t play_pos;       // next block the handler converts
-    uint32_t mix_snapshot;
-    int16_t* ring;
     uint32_t base_port;
     uint32_t irq;
     uint32_t dma_channel;
@@ -40,10 +38,23 @@ struct PbdigState {
 };
 extern PbdigState pbdig;
 
+// The mix ring is the driver's: the mixers add into it only through these
+// calls, and the interrupt handler plays it out a block at a time.
+bool pbdig_ring_ready();  // the ring has been placed (the card started)
+// Takes the handler's play position as the snapshot that new sound goes in
+// after, so that a whole mixing pass works from one origin.
+void pbdig_mix_snapshot();
 // Where new sound may go: one block past the snapshot.
-inline uint32_t pbdig_mix_origin() { return (pbdig.mix_snapshot + PBDIG_BLOCK) % PBDIG_RING; }
+uint32_t pbdig_mix_origin();
+// Adds `count` samples from ring index `at` (below PBDIG_RING) on, wrapping
+// at the ring's end.
+void pbdig_ring_add(uint32_t at, const int8_t* samples, uint32_t count);
+// Adds one value to the accumulator at `at` modulo the ring's length.
+void pbdig_ring_add_sample(uint32_t at, int32_t value);
+// The accumulators and the play position as they stand, for inspection.
+const int16_t* pbdig_ring_contents();
+uint32_t pbdig_play_position();
 
-void sound_startup(uint32_t rate);
 // The ports and values of the state record from the line and the channel.
 void pbdig_derive_ports();
 void blaster_parse();
@@ -64,7 +75,6 @@ void pbdig_convert_block(uint8_t* out);
 // The installed interrupt handler.
 void pbdig_isr();
 
-// Puts the driver and the voices back to their power-on state without
-// touching the hardware, freeing the buffers (tests that start a fresh
-// machine in the same process).
-void pbdig_reset_state();
+// Puts the driver back to its power-on state without touching the hardware,
+// freeing its buffers (pbdig_reset_state does it with the voices).
+void pbdig_driver_reset_state();

@@ -24,10 +24,7 @@ bool initialised() { return rl_counters != nullptr; }
 
 uint32_t ring_distance(uint32_t from, uint32_t to) { return (to - from) % PBDIG_RING; }
 
-void add_sample(uint32_t p, int32_t value) {
-    int16_t& a = pbdig.ring[p % PBDIG_RING];
-    a = static_cast<int16_t>(a + value);
-}
+void add_sample(uint32_t p, int32_t value) { pbdig_ring_add_sample(p, value); }
 
 // The samples of a hit at one of the three levels.
 void add_level(const int8_t* s, uint32_t count, uint8_t v, uint32_t p) {
@@ -142,8 +139,8 @@ void sequencer_add_thump(const rl_thump* t, uint8_t v, uint32_t p) {
 }
 
 void sequencer_step() {
-    if (!pbdig.present || !(pbdig.enabled & 2) || !initialised() || !pbdig.ring) return;
-    pbdig.mix_snapshot = pbdig.play_pos;
+    if (!pbdig.present || !(pbdig.enabled & 2) || !initialised() || !pbdig_ring_ready()) return;
+    pbdig_mix_snapshot();
     rl_sequencer_state& q = rl_sequencer;
     if (!q.playing) {
         q.next_position = -1;

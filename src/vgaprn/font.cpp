@@ -1,6 +1,6 @@
-// Fonts of the 256-colour screens: the built-in 6 x 8 font, selecting a
-// text font or a shape font, and loading shape fonts from .fnt/.gsk/.gso
-// files and from .ktf files.
+// Fonts of the 256-colour screens: the built-in 6 x 8 font, and loading
+// shape fonts from .fnt/.gsk/.gso files and from .ktf files.  Selecting a
+// font is part of the text state (text.cpp).
 
 #include "vgaprn/font.h"
 
@@ -12,7 +12,8 @@
 
 #include "pc/dos.h"
 #include "svcs/abort.h"
-#include "vgaprn/text.h"
+
+uint8_t vgaprn_proportional = 0;
 
 namespace {
 
@@ -166,56 +167,6 @@ char* vgaprn_font6x8[10 + 96] = {
 ,
 };
 #undef G
-
-// --- selecting a font -------------------------------------------------------
-
-void vgaprn_font_text(char** table) {
-    if (table == nullptr) return;
-    vgaprn_font_kind = 1;
-    vgaprn_textfont = table;
-    vgaprn_shapefont_current = nullptr;
-    if (vgaprn_xscale == 0) {
-        vgaprn_xscale = 1;
-        vgaprn_yscale = 1;
-    }
-    vgaprn_cell_width = static_cast<int16_t>(std::atol(table[1]));
-    vgaprn_cell_height = static_cast<int16_t>(std::atol(table[2]));
-    vgaprn_first = static_cast<int16_t>(std::atol(table[3]));
-    vgaprn_count = static_cast<int16_t>(std::atol(table[4]));
-    vgaprn_upper = std::strchr(table[5], 'U') != nullptr ? 1 : 0;
-    vgaprn_reset_colours();
-    if (table[0][0] == 'I') return;
-    // Prepared once: background, foreground and secondary pixels become the
-    // bytes 0, 1 and 2; other characters keep their value.
-    table[0][0] = 'I';
-    for (int i = 0; i < vgaprn_count; ++i) {
-        char* g = table[10 + i];
-        for (size_t j = 0, n = std::strlen(g); j < n; ++j) {
-            if (g[j] == ' ')
-                g[j] = 0;
-            else if (g[j] == '*')
-                g[j] = 1;
-            else if (g[j] == '.')
-                g[j] = 2;
-        }
-    }
-}
-
-void vgaprn_font_builtin() { vgaprn_font_text(vgaprn_font6x8); }
-
-void vgaprn_font_shapes(vgaprn_shapefont* record, const char* name) {
-    if (record == nullptr) return;
-    if (record->loaded == 0 && name != nullptr) vgaprn_font_load(record, name);
-    vgaprn_font_kind = 2;
-    vgaprn_textfont = nullptr;
-    vgaprn_shapefont_current = record;
-    vgaprn_cell_width = record->cell_width;
-    vgaprn_cell_height = record->cell_height;
-    vgaprn_first = record->first;
-    vgaprn_count = record->count;
-    vgaprn_upper = record->upper != 0 ? 1 : 0;
-    vgaprn_reset_colours();
-}
 
 void vgaprn_font_free(vgaprn_shapefont* record) {
     if (record == nullptr) return;

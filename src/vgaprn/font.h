@@ -21,9 +21,10 @@ struct vgaprn_shapefont {
 // prepared in place the first time it is selected.
 extern char* vgaprn_font6x8[];
 
-void vgaprn_font_text(char** table);
-void vgaprn_font_builtin();
-void vgaprn_font_shapes(vgaprn_shapefont* record, const char* name);
+// Whether a glyph of a shape font advances by its own width rather than the
+// cell width; the P record of a .ktf file sets it as the font is loaded.
+extern uint8_t vgaprn_proportional;
+
 void vgaprn_font_load(vgaprn_shapefont* record, const char* name);
 void loadktf(vgaprn_shapefont* record, const char* name);
 void vgaprn_font_free(vgaprn_shapefont* record);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "svcs/kbd.h"
+#include "vgaprn/font.h"
 #include "vgaprn/text.h"
 
 namespace {

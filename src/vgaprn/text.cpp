@@ -1,12 +1,14 @@
-// Text output into the draw target: the glyph painters, strings with control
-// characters and colour escapes, formatted output, cells, the stack of saved
-// text states and the blinking cursor.  The line editor is in getline.cpp.
+// Text output into the draw target: the selection of the current font, the
+// glyph painters, strings with control characters and colour escapes,
+// formatted output, cells, the stack of saved text states and the blinking
+// cursor.  The line editor is in getline.cpp.
 
 #include "vgaprn/text.h"
 
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,7 +26,6 @@ uint16_t vgaprn_rand_lo = 7, vgaprn_rand_hi = 8;
 uint8_t vgaprn_opaque = 0;
 uint16_t vgaprn_xscale = 0, vgaprn_yscale = 0;
 int16_t vgaprn_escapes = 1;
-uint8_t vgaprn_proportional = 0;
 int16_t vgaprn_shadow = 0;
 uint8_t vgaprn_colormap[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 int16_t (*vgaprn_painter)(int16_t c) = vgaprn_paint_plain;
@@ -88,6 +89,56 @@ void vgaprn_reset_state() {
     last_char = 32;
     escape_pending = 0;
     depth = 0;
+}
+
+// --- selecting a font ------------------------------------------------------
+
+void vgaprn_font_text(char** table) {
+    if (table == nullptr) return;
+    vgaprn_font_kind = 1;
+    vgaprn_textfont = table;
+    vgaprn_shapefont_current = nullptr;
+    if (vgaprn_xscale == 0) {
+        vgaprn_xscale = 1;
+        vgaprn_yscale = 1;
+    }
+    vgaprn_cell_width = static_cast<int16_t>(std::atol(table[1]));
+    vgaprn_cell_height = static_cast<int16_t>(std::atol(table[2]));
+    vgaprn_first = static_cast<int16_t>(std::atol(table[3]));
+    vgaprn_count = static_cast<int16_t>(std::atol(table[4]));
+    vgaprn_upper = std::strchr(table[5], 'U') != nullptr ? 1 : 0;
+    vgaprn_reset_colours();
+    if (table[0][0] == 'I') return;
+    // Prepared once: background, foreground and secondary pixels become the
+    // bytes 0, 1 and 2; other characters keep their value.
+    table[0][0] = 'I';
+    for (int i = 0; i < vgaprn_count; ++i) {
+        char* g = table[10 + i];
+        for (size_t j = 0, n = std::strlen(g); j < n; ++j) {
+            if (g[j] == ' ')
+                g[j] = 0;
+            else if (g[j] == '*')
+                g[j] = 1;
+            else if (g[j] == '.')
+                g[j] = 2;
+        }
+    }
+}
+
+void vgaprn_font_builtin() { vgaprn_font_text(vgaprn_font6x8); }
+
+void vgaprn_font_shapes(vgaprn_shapefont* record, const char* name) {
+    if (record == nullptr) return;
+    if (record->loaded == 0 && name != nullptr) vgaprn_font_load(record, name);
+    vgaprn_font_kind = 2;
+    vgaprn_textfont = nullptr;
+    vgaprn_shapefont_current = record;
+    vgaprn_cell_width = record->cell_width;
+    vgaprn_cell_height = record->cell_height;
+    vgaprn_first = record->first;
+    vgaprn_count = record->count;
+    vgaprn_upper = record->upper != 0 ? 1 : 0;
+    vgaprn_reset_colours();
 }
 
 // --- the plain painter ------------------------------------------------------

@@ -1,6 +1,7 @@
-// Text output into the draw target: the glyph painter, strings with control
-// characters and colour escapes, formatted output, cells, shadowed text, the
-// stack of saved text states, the blinking cursor and the one-line editor.
+// Text output into the draw target: the current font and its selection, the
+// glyph painter, strings with control characters and colour escapes,
+// formatted output, cells, shadowed text, the stack of saved text states, the
+// blinking cursor and the one-line editor.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +18,25 @@ extern uint16_t vgaprn_rand_lo, vgaprn_rand_hi;
 extern uint8_t vgaprn_opaque;
 extern uint16_t vgaprn_xscale, vgaprn_yscale;
 extern int16_t vgaprn_escapes;
-extern uint8_t vgaprn_proportional;
 extern int16_t vgaprn_shadow;
 // The 16 colours that shape-font pixels 0..15 are drawn in.
 extern uint8_t vgaprn_colormap[16];
 // The function that draws one character; every text call goes through it.
 extern int16_t (*vgaprn_painter)(int16_t c);
 
-// The current font, as the font calls set it.
+// The current font, as the font calls below set it.
 extern int16_t vgaprn_font_kind;  // 0 none yet, 1 text font, 2 shape font
 extern char** vgaprn_textfont;
 extern vgaprn_shapefont* vgaprn_shapefont_current;
 extern int16_t vgaprn_cell_width, vgaprn_cell_height, vgaprn_first, vgaprn_count;
 extern int16_t vgaprn_upper;
+
+// Selecting a font: a table of text lines (prepared in place the first time),
+// the built-in 6 x 8 font, or a shape font (loaded first when it is not yet
+// and a name is given).  Each sets the colours back as vgaprn_reset_colours.
+void vgaprn_font_text(char** table);
+void vgaprn_font_builtin();
+void vgaprn_font_shapes(vgaprn_shapefont* record, const char* name);
 
 // The two painters.
 int16_t vgaprn_paint_plain(int16_t c);

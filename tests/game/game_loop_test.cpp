@@ -8,7 +8,7 @@
 
 #include "game/menus.h"
 #include "game/program.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "sound/audio.h"
 #include "sound/sfx.h"
 #include "../common/game_fixture.h"

@@ -14,7 +14,7 @@
 #include "../common/game_fixture.h"
 #include "game/menus.h"
 #include "game/program.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "svcs/tick.h"
 #include "vector/shapes.h"
 #include "vgaprn/font.h"

@@ -24,8 +24,8 @@ public:
     uint64_t sync(uint64_t clock) override {
         if (!sent && clock >= key_at) {
             sent = true;
-            pc::key_byte(0x1E);
-            pc::key_byte(0x9E);
+            pc::inbox().key_byte(0x1E);
+            pc::inbox().key_byte(0x9E);
         }
         return clock;
     }

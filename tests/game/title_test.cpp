@@ -14,7 +14,7 @@
 #include "../common/game_fixture.h"
 #include "assets/rixfile.h"
 #include "game/title.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "svcs/joy.h"
 #include "svcs/palette.h"
 #include "vgaprn/font.h"

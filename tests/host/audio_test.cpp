@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/audio.h"
 #include "host/common/audio_queue.h"
+#include "host/common/wav.h"
 
 namespace host_test {
 namespace {

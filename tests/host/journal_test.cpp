@@ -139,35 +139,50 @@ public:
         ++calls;
         if (send_key_at && clock >= send_key_at) {
             send_key_at = 0;
-            pc::key_byte(key);
+            pc::inbox().key_byte(key);
+        }
+        if (close_at && clock >= close_at) {
+            close_at = 0;
+            pc::inbox().request_close();
         }
         return clock + skew;
     }
     uint64_t skew = 0;
     uint64_t send_key_at = 0;
+    uint64_t close_at = 0;
     uint8_t key = 0x1E;
     int calls = 0;
 };
 
+// One host call as the machine makes it: the call, then the machine takes
+// its inbox.  Returns the call's result; `taken` gets what the machine took.
+uint64_t machine_call(pc::Host& host, uint64_t clock, std::vector<pc::Input>* taken = nullptr) {
+    const uint64_t result = host.sync(clock);
+    std::vector<pc::Input> entries;
+    entries.swap(pc::inbox().entries());
+    for (const pc::Input& in : entries) pc::deliver_input(in);
+    if (taken) *taken = entries;
+    return result;
+}
+
 TEST(JournalHost, RecordsInputAndTimeThenPlaysThemBack) {
+    ASSERT_TRUE(pc::start(pc::Config{}, nullptr));
     FakeHost real;
     host::Journal recorded;
     {
         host::JournalHost rec(&real);
         const std::string path = testing::TempDir() + "/journal_test.txt";
         rec.record(path, pc::Config{});
-        rec.install();
         real.send_key_at = 100;
-        EXPECT_EQ(rec.sync(50), 50u);
-        EXPECT_EQ(rec.sync(120), 120u);  // the key comes in this call
+        EXPECT_EQ(machine_call(rec, 50), 50u);
+        EXPECT_EQ(machine_call(rec, 120), 120u);  // the key comes in this call
         real.skew = 7;
-        EXPECT_EQ(rec.sync(200), 207u);  // the host moved the time on
+        EXPECT_EQ(machine_call(rec, 200), 207u);  // the host moved the time on
         rec.note_shot("a.png");
         ASSERT_TRUE(rec.finish());
         std::string error;
         ASSERT_TRUE(host::load_journal(path, recorded, error)) << error;
     }
-    pc::set_input_hook(nullptr);
     ASSERT_EQ(recorded.events.size(), 3u);
     EXPECT_EQ(recorded.events[0].at, 120u);
     EXPECT_EQ(recorded.events[0].input.a, 0x1E);
@@ -177,31 +192,72 @@ TEST(JournalHost, RecordsInputAndTimeThenPlaysThemBack) {
 
     // Played back over a host that would send a key of its own: the real
     // host's key is held back, the journal's arrives, the times are the
-    // journal's.
+    // journal's; a close of the window still goes through.
+    ASSERT_TRUE(pc::start(pc::Config{}, nullptr));
     FakeHost other;
     other.send_key_at = 60;
     other.key = 0x30;
     other.skew = 3;
+    other.close_at = 205;
     host::JournalHost play(&other);
     std::vector<std::string> shots;
     play.replay(recorded, [&](const std::string& name) { shots.push_back(name); });
-    ASSERT_TRUE(pc::start(pc::Config{}, nullptr));
-    play.install();
-    EXPECT_EQ(play.sync(50), 50u);
-    EXPECT_EQ(play.sync(70), 70u);   // the other host's key at 60 is dropped
-    EXPECT_EQ(play.sync(130), 130u);  // the journal's key
-    EXPECT_EQ(play.sync(200), 207u);
-    EXPECT_EQ(play.sync(210), 210u);
+    std::vector<pc::Input> taken;
+    EXPECT_EQ(machine_call(play, 50), 50u);
+    EXPECT_EQ(machine_call(play, 70, &taken), 70u);  // the other host's key at 60 is dropped
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(machine_call(play, 130, &taken), 130u);  // the journal's key
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].a, 0x1E);
+    EXPECT_EQ(machine_call(play, 200, &taken), 207u);  // the other host's close at 205 goes through
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].kind, pc::Input::Close);
+    EXPECT_EQ(machine_call(play, 210), 210u);
     EXPECT_EQ(shots, std::vector<std::string>{"a.png"});
     EXPECT_GT(other.calls, 0);
-    // The keyboard controller holds the journal's key and nothing else; a
-    // close of the window still goes through.
+    // The keyboard controller holds the journal's key and nothing else.
     EXPECT_EQ(inportb(0x60), 0x1E);
-    pc::Input close;
-    close.kind = pc::Input::Close;
-    EXPECT_TRUE(pc::pass_input(close));
-    pc::Input key;
-    EXPECT_FALSE(pc::pass_input(key));
+}
+
+// The machine takes its inbox when a host call returns, before its time
+// moves on: a device sees input at the machine time of the call in which
+// the host posted it, never inside the call.
+class PostingHost : public pc::Host {
+public:
+    uint64_t sync(uint64_t clock) override {
+        if (post && clock >= 1000) {
+            post = false;
+            pc::inbox().key_byte(0x1E);
+            posted_at = pc::clock();
+            queued_during_call = !pc::inbox().empty();
+            return clock + 5000;  // and moves the time on
+        }
+        return clock;
+    }
+    bool post = true;
+    bool queued_during_call = false;
+    uint64_t posted_at = 0;
+};
+
+TEST(Inbox, TakenWhenTheHostCallReturns) {
+    PostingHost h;
+    ASSERT_TRUE(pc::start(pc::Config{}, &h));
+    while (h.post) inportb(0x64);
+    EXPECT_TRUE(h.queued_during_call);
+    EXPECT_TRUE(pc::inbox().empty());
+    EXPECT_GE(pc::clock(), h.posted_at + 5000);
+    EXPECT_EQ(inportb(0x60), 0x1E);
+    // Input that reaches nothing is not posted: motion of nothing, and a
+    // mouse in a machine without one.
+    pc::inbox().mouse_move(0, 0);
+    EXPECT_TRUE(pc::inbox().empty());
+    pc::Config no_mouse;
+    no_mouse.mouse = false;
+    ASSERT_TRUE(pc::start(no_mouse, nullptr));
+    pc::inbox().mouse_move(3, 0);
+    pc::inbox().mouse_press(1);
+    EXPECT_TRUE(pc::inbox().empty());
+    pc::start(pc::Config{}, nullptr);
 }
 
 }  // namespace

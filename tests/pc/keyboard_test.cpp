@@ -260,8 +260,8 @@ public:
     uint64_t sync(uint64_t clock) override {
         if (!typed_ && clock >= when_) {
             typed_ = true;
-            pc::key_byte(0x1E);
-            pc::key_byte(0x9E);
+            pc::inbox().key_byte(0x1E);
+            pc::inbox().key_byte(0x9E);
         }
         return clock;
     }

@@ -29,7 +29,7 @@ struct Recorder : pc::Host {
     std::vector<uint64_t> settles;
     uint64_t sync(uint64_t clock) override {
         settles.push_back(clock);
-        if (settles.size() == 3) pc::key_byte(0x1E);
+        if (settles.size() == 3) pc::inbox().key_byte(0x1E);
         return clock;
     }
 };

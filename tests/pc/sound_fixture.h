@@ -10,7 +10,7 @@
 #include "pc/bus.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
-#include "pc/speaker.h"
+#include "pc/sound_out.h"
 #include "pc/testing.h"
 
 namespace pc_test {

@@ -8,7 +8,7 @@
 
 #include "../common/files_fixture.h"
 #include "../common/other_user.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "pc/machine.h"
 #include "scores/hisc.h"
 #include "pc/testing.h"

@@ -37,7 +37,7 @@ CASES = [
      "include each other in a cycle"),
     ("a device header in the program", {"sound/sb.cpp": '#include "pc/dma.h"\n'}, "inside the PC model"),
     ("a host header in the program", {"game/main_loop.cpp": '#include "host/audio.h"\n'}, "host header"),
-    ("the model including the program", {"pc/vga.cpp": '#include "game/world.h"\n'}, "(the PC model) includes"),
+    ("the model including the program", {"pc/vga.cpp": '#include "game/wave.h"\n'}, "(the PC model) includes"),
     ("the host's environment", {"svcs/kbd.cpp": 'int x = std::getenv("KBDXT") != 0;\n'}, "host's getenv"),
     ("the host's exec", {"svcs/abort.cpp": 'void f(const char* c) { execlp(c, c, nullptr); }\n'}, "host's execlp"),
     ("the program on the platform layer", {"assets/vgazip.cpp": '#include "platform/platform.h"\n'},

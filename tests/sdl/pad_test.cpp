@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "game/ship.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "host/common/options.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_pad.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pc/speaker.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST_F(AudioBox, CardConfirmsWithTheTestToneAndSilenceIsSilent) {
         freeze();
         type(c.keys);
         audio_select();
-        EXPECT_EQ(pbdig.ring[pbdig_mix_origin()] == -32, c.card_tone) << c.keys;
+        EXPECT_EQ(pbdig_ring_contents()[pbdig_mix_origin()] == -32, c.card_tone) << c.keys;
         EXPECT_EQ(heard(), c.tones) << c.keys;
     }
 }

@@ -37,9 +37,9 @@ TEST_F(MixTest, ShortItemGoesInAtOnceWithoutAVoice) {
     pbdig_play_item(&db, 1, 0);
     EXPECT_EQ(voices_in_use(), 0);
     const uint32_t origin = pbdig_mix_origin();
-    EXPECT_EQ(pbdig.ring[origin - 1], 0);
-    for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(pbdig.ring[origin + i], item_sample(1)) << i;
-    EXPECT_EQ(pbdig.ring[origin + 1000], 0);
+    EXPECT_EQ(pbdig_ring_contents()[origin - 1], 0);
+    for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(pbdig_ring_contents()[origin + i], item_sample(1)) << i;
+    EXPECT_EQ(pbdig_ring_contents()[origin + 1000], 0);
     pbdig_play_item(&db, 2, 0);
     EXPECT_EQ(voices_in_use(), 0);
     EXPECT_EQ(count_in_ring(item_sample(2)), 1536u - 1000u);
@@ -122,9 +122,9 @@ TEST_F(MixTest, AllVoicesBusy) {
     for (int k = 0; k < PBDIG_VOICES; ++k) ASSERT_NE(pbdig_voices[k].item, 7);
     // The 10,000-sample one goes in at once instead.
     const uint32_t origin = pbdig_mix_origin();
-    const int16_t before = pbdig.ring[(origin + 9999) % PBDIG_RING];
+    const int16_t before = pbdig_ring_contents()[(origin + 9999) % PBDIG_RING];
     pbdig_play_item(&db, 8, 0);
-    EXPECT_EQ(pbdig.ring[(origin + 9999) % PBDIG_RING], before + item_sample(8));
+    EXPECT_EQ(pbdig_ring_contents()[(origin + 9999) % PBDIG_RING], before + item_sample(8));
     pbdig_stop_all();
 }
 
@@ -162,12 +162,12 @@ TEST_F(MixTest, TestToneIsFourBeeps) {
     pbdig_test_tone();
     const uint32_t origin = pbdig_mix_origin();
     // A sawtooth from -32 to 31, gated off at counter 1024.
-    EXPECT_EQ(pbdig.ring[origin], -32);
-    EXPECT_EQ(pbdig.ring[origin + 63], 31);
-    EXPECT_EQ(pbdig.ring[origin + 1024], 0);
-    EXPECT_EQ(pbdig.ring[origin + 2048], -32);
-    EXPECT_EQ(pbdig.ring[(origin + 7349) % PBDIG_RING], (7349 & 0x400) ? 0 : (7349 & 63) - 32);
-    EXPECT_EQ(pbdig.ring[(origin + 7350) % PBDIG_RING], 0);
+    EXPECT_EQ(pbdig_ring_contents()[origin], -32);
+    EXPECT_EQ(pbdig_ring_contents()[origin + 63], 31);
+    EXPECT_EQ(pbdig_ring_contents()[origin + 1024], 0);
+    EXPECT_EQ(pbdig_ring_contents()[origin + 2048], -32);
+    EXPECT_EQ(pbdig_ring_contents()[(origin + 7349) % PBDIG_RING], (7349 & 0x400) ? 0 : (7349 & 63) - 32);
+    EXPECT_EQ(pbdig_ring_contents()[(origin + 7350) % PBDIG_RING], 0);
 }
 
 struct StreamCase {

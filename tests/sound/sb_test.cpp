@@ -72,14 +72,14 @@ TEST_F(DriverTest, StartProgramsTheCardAndInterruptsArrive) {
     const uint32_t phys = (uint32_t(ch.page) << 16) | ch.base_address;
     EXPECT_EQ(phys & 15, 0u);
     EXPECT_LE((phys & 0xFFFF) + 1024, 0x10000u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(pbdig.ring) & 15, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pbdig_ring_contents()) & 15, 0u);
     EXPECT_EQ(getvect(0x0D), pbdig_isr);
     EXPECT_EQ(inportb(0x21) & 0x20, 0);
 
     // About a quarter of a second: every interrupt converts one block.
     tick_wait(5);
     EXPECT_GE(pbdig.irq_count, 9u);
-    EXPECT_EQ(pbdig.play_pos, (pbdig.irq_count * 512) % 16384);
+    EXPECT_EQ(pbdig_play_position(), (pbdig.irq_count * 512) % 16384);
     EXPECT_EQ(pc::sound_underruns(), 0u);
     EXPECT_GT(captured().size(), 5000u);
 }
@@ -131,17 +131,20 @@ TEST_F(DriverTest, BlockConversionClampsAndClears) {
     freeze();
     const ConvertCase cases[] = {{300, 0xFF}, {-300, 0x00}, {0, 0x80}, {127, 0xFF},
                                  {-128, 0x00}, {128, 0xFF}, {-129, 0x00}, {5, 0x85}};
-    pbdig.play_pos = 16384 - 512;  // the last block: the position wraps to 0
-    for (size_t i = 0; i < std::size(cases); ++i) pbdig.ring[pbdig.play_pos + i] = cases[i].accumulator;
-    pbdig.ring[0] = 77;  // the next block is not touched
+    // Played up to the last block: after it the position wraps to 0.
     uint8_t out[512];
+    for (uint32_t b = 0; b + 1 < PBDIG_RING / PBDIG_BLOCK; ++b) pbdig_convert_block(out);
+    const uint32_t last = pbdig_play_position();
+    ASSERT_EQ(last, 16384u - 512);
+    for (size_t i = 0; i < std::size(cases); ++i) pbdig_ring_add_sample(last + i, cases[i].accumulator);
+    pbdig_ring_add_sample(0, 77);  // the next block is not touched
     pbdig_convert_block(out);
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(out[i], cases[i].output) << cases[i].accumulator;
     EXPECT_EQ(out[511], 0x80);
-    for (uint32_t i = 16384 - 512; i < 16384; ++i) ASSERT_EQ(pbdig.ring[i], 0);
-    EXPECT_EQ(pbdig.ring[0], 77);
-    EXPECT_EQ(pbdig.play_pos, 0u);
+    for (uint32_t i = 16384 - 512; i < 16384; ++i) ASSERT_EQ(pbdig_ring_contents()[i], 0);
+    EXPECT_EQ(pbdig_ring_contents()[0], 77);
+    EXPECT_EQ(pbdig_play_position(), 0u);
 }
 
 TEST_F(DriverTest, BackgroundTableStepping) {

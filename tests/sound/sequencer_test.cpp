@@ -184,8 +184,8 @@ TEST_F(SequencerTest, AnOctaveUpIsHalfAsLongAtHalfLevel) {
     sequencer_play();
     sound_pump();
     const std::vector<int8_t> s = as_signed(bytes);
-    for (uint32_t i = 0; i < 3072; ++i) ASSERT_EQ(pbdig.ring[kFirst + i], s[2 * i] >> 1) << i;
-    for (uint32_t i = kFirst + 3072; i < kFirst + PBDIG_RING; ++i) ASSERT_EQ(pbdig.ring[i % PBDIG_RING], 0) << i;
+    for (uint32_t i = 0; i < 3072; ++i) ASSERT_EQ(pbdig_ring_contents()[kFirst + i], s[2 * i] >> 1) << i;
+    for (uint32_t i = kFirst + 3072; i < kFirst + PBDIG_RING; ++i) ASSERT_EQ(pbdig_ring_contents()[i % PBDIG_RING], 0) << i;
 }
 
 TEST_F(SequencerTest, PlayingAgainStartsAtTheOriginOfThatMoment) {
@@ -201,8 +201,8 @@ TEST_F(SequencerTest, PlayingAgainStartsAtTheOriginOfThatMoment) {
     sound_pump();
     const uint32_t origin = pbdig_mix_origin();
     const std::vector<int8_t> tick = as_signed(tick_bytes());
-    for (uint32_t i = 0; i < 600; ++i) ASSERT_EQ(pbdig.ring[(origin + i) % PBDIG_RING], tick[i]) << i;
-    EXPECT_EQ(pbdig.ring[(origin + PBDIG_RING - 1) % PBDIG_RING], 0);
+    for (uint32_t i = 0; i < 600; ++i) ASSERT_EQ(pbdig_ring_contents()[(origin + i) % PBDIG_RING], tick[i]) << i;
+    EXPECT_EQ(pbdig_ring_contents()[(origin + PBDIG_RING - 1) % PBDIG_RING], 0);
 }
 
 // The driver's clear (a restart of the card) stops the song and empties the
@@ -217,7 +217,7 @@ TEST_F(SequencerTest, PlayedAgainRightAfterAClearStartsAtTheNewOrigin) {
     sound_pump();
     const uint32_t origin = pbdig_mix_origin();
     const std::vector<int8_t> tick = as_signed(tick_bytes());
-    for (uint32_t i = 0; i < 600; ++i) ASSERT_EQ(pbdig.ring[(origin + i) % PBDIG_RING], tick[i]) << i;
+    for (uint32_t i = 0; i < 600; ++i) ASSERT_EQ(pbdig_ring_contents()[(origin + i) % PBDIG_RING], tick[i]) << i;
 }
 
 TEST_F(SequencerTest, AnAttachedDatabaseGivesEveryThump) {

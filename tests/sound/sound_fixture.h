@@ -16,7 +16,7 @@
 #include "config/config.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
-#include "pc/speaker.h"
+#include "pc/sound_out.h"
 #include "sound/audio.h"
 #include "sound/pbdig.h"
 #include "sound/sb.h"
@@ -122,7 +122,7 @@ protected:
     // Samples of the ring from the mix origin on that hold `value`.
     static uint32_t count_in_ring(int16_t value) {
         uint32_t n = 0;
-        for (uint32_t i = 0; i < PBDIG_RING; ++i) n += pbdig.ring[i] == value;
+        for (uint32_t i = 0; i < PBDIG_RING; ++i) n += pbdig_ring_contents()[i] == value;
         return n;
     }
     static int voices_in_use() {

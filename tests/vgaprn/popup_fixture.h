@@ -40,16 +40,16 @@ public:
     }
     void key(uint8_t scan, uint64_t ms = 50) {
         after(ms, [scan] {
-            pc::key_byte(scan);
-            pc::key_byte(static_cast<uint8_t>(scan | 0x80));
+            pc::inbox().key_byte(scan);
+            pc::inbox().key_byte(static_cast<uint8_t>(scan | 0x80));
         });
     }
     void move(int dx, int dy, uint64_t ms = 50) {
-        after(ms, [dx, dy] { pc::mouse_move(dx, dy); });
+        after(ms, [dx, dy] { pc::inbox().mouse_move(dx, dy); });
     }
     void click(unsigned button = 1, uint64_t ms = 50) {
-        after(ms, [button] { pc::mouse_press(button); });
-        after(30, [] { pc::mouse_press(0); });
+        after(ms, [button] { pc::inbox().mouse_press(button); });
+        after(30, [] { pc::inbox().mouse_press(0); });
     }
     void start_at(uint64_t clock) { at_ = last_ = clock; }
 

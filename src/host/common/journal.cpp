@@ -2,6 +2,7 @@
 // into one or plays one back.
 #include "host/common/journal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -18,7 +19,6 @@ namespace host {
 
 namespace {
 
-JournalHost* g_active = nullptr;
 // Set from a signal handler: an atomic that needs no lock is safe there.
 std::atomic<bool> g_signal_close{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -261,18 +261,6 @@ bool load_journal(const std::string& path, Journal& out, std::string& error) {
     return true;
 }
 
-JournalHost::~JournalHost() {
-    if (g_active == this) {
-        pc::set_input_hook(nullptr);
-        g_active = nullptr;
-    }
-}
-
-void JournalHost::install() {
-    g_active = this;
-    pc::set_input_hook(hook);
-}
-
 void JournalHost::close_from_signal() { g_signal_close = true; }
 bool JournalHost::signal_pending() { return g_signal_close; }
 
@@ -303,64 +291,42 @@ void JournalHost::note_shot(const std::string& name) {
     journal_.events.push_back(std::move(ev));
 }
 
-bool JournalHost::hook(const pc::Input& input) {
-    JournalHost* self = g_active;
-    if (!self) return true;
-    if (self->replaying_) return self->delivering_ || input.kind == pc::Input::Close;
-    if (self->recording_) {
-        JournalEvent ev;
-        ev.at = self->current_;
-        ev.input = input;
-        self->journal_.events.push_back(ev);
-    }
-    return true;
-}
-
 uint64_t JournalHost::call(bool idle, uint64_t arg) {
+    pc::Inbox& inbox = pc::inbox();
     if (g_signal_close && !g_signal_close_sent) {
         g_signal_close_sent = true;
-        ++depth_;
-        current_ = arg;
-        pc::request_close();
-        --depth_;
+        inbox.request_close();
     }
     if (replaying_) return replay_call(idle, arg);
-    if (depth_ > 0) return idle ? inner_->idle_until(arg) : inner_->sync(arg);  // nested: passed on as it is
-    ++depth_;
     current_ = arg;
     const uint64_t result = idle ? inner_->idle_until(arg) : inner_->sync(arg);
-    --depth_;
-    if (recording_ && result != arg) {
-        JournalEvent ev;
-        ev.kind = JournalEvent::Time;
-        ev.at = arg;
-        ev.result = result;
-        journal_.events.push_back(ev);
+    if (recording_) {
+        // What the machine takes when this call returns, at its time.
+        for (const pc::Input& in : inbox.entries()) {
+            JournalEvent ev;
+            ev.at = arg;
+            ev.input = in;
+            journal_.events.push_back(ev);
+        }
+        if (result != arg) {
+            JournalEvent ev;
+            ev.kind = JournalEvent::Time;
+            ev.at = arg;
+            ev.result = result;
+            journal_.events.push_back(ev);
+        }
     }
     return result;
 }
 
-void JournalHost::deliver(const JournalEvent& ev) {
-    if (ev.kind == JournalEvent::Shot) {
-        if (shot_) shot_(ev.name);
-        return;
-    }
-    const pc::Input& in = ev.input;
-    delivering_ = true;
-    switch (in.kind) {
-    case pc::Input::Key: pc::key_byte(uint8_t(in.a)); break;
-    case pc::Input::MouseMove: pc::mouse_move(in.a, in.b); break;
-    case pc::Input::MousePress: pc::mouse_press(unsigned(in.a)); break;
-    case pc::Input::Joy: pc::joy_input(in.x, in.y, unsigned(in.a)); break;
-    case pc::Input::JoyDetach: pc::joy_detach(); break;
-    case pc::Input::Close: pc::request_close(); break;
-    }
-    delivering_ = false;
-}
-
 uint64_t JournalHost::replay_call(bool idle, uint64_t arg) {
-    if (depth_ > 0) return arg;
-    ++depth_;
+    current_ = arg;
+    pc::Inbox& inbox = pc::inbox();
+    std::vector<pc::Input>& entries = inbox.entries();
+    // The real host's own input is held back while the journal plays; a
+    // close (the window closed, a signal) still goes through.
+    const auto not_close = [](const pc::Input& in) { return in.kind != pc::Input::Close; };
+    entries.erase(std::remove_if(entries.begin(), entries.end(), not_close), entries.end());
     // The events of this call: every one due by now, up to the time the
     // recorded host moved the machine on to, which ends the call.
     uint64_t result = arg;
@@ -370,29 +336,33 @@ uint64_t JournalHost::replay_call(bool idle, uint64_t arg) {
             result = ev.result;
             break;
         }
-        deliver(ev);
+        if (ev.kind == JournalEvent::Shot) {
+            if (shot_) shot_(ev.name);
+        } else {
+            inbox.post(ev.input);
+        }
     }
     // The real host keeps the pace (the window shows the run in real time;
     // a headless host just runs on) but the time is the journal's.
+    const size_t journal_end = entries.size();
     if (idle)
         inner_->idle_until(result);
     else
         inner_->sync(result);
+    entries.erase(std::remove_if(entries.begin() + std::ptrdiff_t(journal_end), entries.end(), not_close),
+                  entries.end());
     if (next_ >= journal_.events.size() && result > replay_end_ + kStragglerGrace) {
         // The journal is over and the program has not ended: a run cut short
         // ends the way a closed window ends it, and then at the latest.
         if (!stragglers_closed_) {
             stragglers_closed_ = true;
-            JournalEvent close;
-            close.input.kind = pc::Input::Close;
-            deliver(close);
+            inbox.request_close();
         } else if (result > replay_end_ + 2 * kStragglerGrace) {
             std::fprintf(stderr, "kestrion: the program did not end after the journal was over\n");
             std::fflush(nullptr);
             std::_Exit(3);
         }
     }
-    --depth_;
     return result;
 }
 

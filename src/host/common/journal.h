@@ -69,7 +69,6 @@ bool load_journal(const std::string& path, Journal& out, std::string& error);
 class JournalHost : public pc::Host {
 public:
     explicit JournalHost(pc::Host* inner) : inner_(inner) {}
-    ~JournalHost() override;
 
     // Records the run into `path` (written whole when the run ends).
     void record(const std::string& path, const pc::Config& config);
@@ -83,9 +82,6 @@ public:
     // Writes the journal.  False, after a message on standard error, when
     // it could not be written.
     bool finish();
-
-    // Sets the hook through which the machine's input is journaled.
-    void install();
 
     uint64_t sync(uint64_t clock) override { return call(false, clock); }
     uint64_t idle_until(uint64_t deadline) override { return call(true, deadline); }
@@ -104,14 +100,10 @@ public:
 private:
     uint64_t call(bool idle, uint64_t arg);
     uint64_t replay_call(bool idle, uint64_t arg);
-    void deliver(const JournalEvent& event);
-    static bool hook(const pc::Input& input);
 
     pc::Host* inner_;
     bool recording_ = false;
     bool replaying_ = false;
-    bool delivering_ = false;
-    int depth_ = 0;
     uint64_t current_ = 0;  // the argument of the host call in progress (or the last one)
     std::string path_;
     Journal journal_;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/audio.h"
+#include "host/common/wav.h"
 #include "host/common/png.h"
 #include "platform/platform.h"
 
@@ -84,10 +84,8 @@ uint64_t HeadlessHost::sync(uint64_t clock) {
     last_ = clock;
     // Most PC calls find nothing due: one comparison.
     if (clock < next_due_) return clock;
-    // Input runs from inside a PC call; what it sets off (an IRQ, the close
-    // handler) reaches the program at a later call.  No nesting.
-    if (in_sync_) return clock;
-    in_sync_ = true;
+    // The input that is due goes into the machine's inbox, which the
+    // machine takes when this call returns.
     player_.run_due(clock, *this);
     if (!closing_ && clock >= end_) close();
     if (closing_ && clock >= close_time_ + kCloseGrace) {
@@ -97,7 +95,6 @@ uint64_t HeadlessHost::sync(uint64_t clock) {
         std::_Exit(3);
     }
     next_due_ = std::min(player_.next_time(), closing_ ? close_time_ + kCloseGrace : end_);
-    in_sync_ = false;
     return clock;
 }
 
@@ -117,14 +114,14 @@ void HeadlessHost::audio_out(const uint8_t* samples, size_t count, unsigned rate
     if (audio_open_) audio_file_write(samples, count, rate_hz);
 }
 
-void HeadlessHost::key_byte(uint8_t code) { pc::key_byte(code); }
+void HeadlessHost::key_byte(uint8_t code) { pc::inbox().key_byte(code); }
 
 void HeadlessHost::mouse(int dx, int dy, unsigned buttons) {
-    pc::mouse_move(dx, dy);
-    pc::mouse_press(buttons);
+    pc::inbox().mouse_move(dx, dy);
+    pc::inbox().mouse_press(buttons);
 }
 
-void HeadlessHost::joy(double x, double y, unsigned buttons) { pc::joy_input(x, y, buttons); }
+void HeadlessHost::joy(double x, double y, unsigned buttons) { pc::inbox().joy_input(x, y, buttons); }
 
 void HeadlessHost::shot(const std::string& name) {
     if (journal_) journal_->note_shot(name);
@@ -146,7 +143,7 @@ void HeadlessHost::close() {
     if (closing_) return;
     closing_ = true;
     close_time_ = last_;
-    pc::request_close();
+    pc::inbox().request_close();
 }
 
 }  // namespace host

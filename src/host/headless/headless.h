@@ -54,7 +54,6 @@ private:
     uint64_t next_due_ = 0;  // machine time of the next thing sync has to do
     bool closing_ = false;
     uint64_t close_time_ = 0;
-    bool in_sync_ = false;
     bool audio_open_ = false;
     bool capture_failed_ = false;
     JournalHost* journal_ = nullptr;

@@ -24,6 +24,7 @@
 
 #include "host/audio.h"
 #include "host/common/keyboard.h"
+#include "host/common/wav.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/sdl_mouse.h"
@@ -112,7 +113,7 @@ struct SdlHost::Impl {
     }
 
     void send(const std::vector<uint8_t>& bytes) {
-        for (uint8_t b : bytes) pc::key_byte(b);
+        for (uint8_t b : bytes) pc::inbox().key_byte(b);
     }
 
     void release_all_keys() {
@@ -184,10 +185,10 @@ struct SdlHost::Impl {
         if (pad.on_event(e)) return;
         switch (e.type) {
         case SDL_QUIT:
-            pc::request_close();
+            pc::inbox().request_close();
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::request_close();
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::inbox().request_close();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 release_all_keys();
                 if (options.pause_inactive) paused = true;
@@ -328,7 +329,7 @@ struct SdlHost::Impl {
         send(keyboard.repeat(micros(now)));
         if (!close_sent && clock >= end_clock) {
             close_sent = true;
-            pc::request_close();
+            pc::inbox().request_close();
             input = true;  // the program has to hear of it now
         }
         if (idle || now - last_look >= kBusyPresentPeriod) present(now);

@@ -68,7 +68,7 @@ void SdlMouse::motion(int xrel, int yrel) {
     pc::mouse_screen_mickeys(across, down);
     const int dx = scaled(xrel, across, pic_w, acc_x_);
     const int dy = scaled(yrel, down, pic_h, acc_y_);
-    if (dx || dy) pc::mouse_move(dx, dy);
+    if (dx || dy) pc::inbox().mouse_move(dx, dy);
 }
 
 bool SdlMouse::on_event(const SDL_Event& e) {
@@ -97,7 +97,7 @@ bool SdlMouse::on_event(const SDL_Event& e) {
             }
             buttons_ &= ~bit;
         }
-        pc::mouse_press(buttons_);
+        pc::inbox().mouse_press(buttons_);
         return true;
     }
     case SDL_KEYDOWN:
@@ -144,7 +144,7 @@ void SdlMouse::release_buttons() {
     swallowed_ = 0;
     if (buttons_) {
         buttons_ = 0;
-        pc::mouse_press(0);
+        pc::inbox().mouse_press(0);
     }
 }
 

@@ -31,7 +31,7 @@ bool SdlPad::ours(SDL_JoystickID id) const { return (controller_ || joystick_) &
 void SdlPad::report() {
     const double x = dpad_x_ ? double(dpad_x_) : stick_x_;
     const double y = dpad_y_ ? double(dpad_y_) : stick_y_;
-    pc::joy_input(x, y, buttons_);
+    pc::inbox().joy_input(x, y, buttons_);
 }
 
 void SdlPad::button(unsigned bit, bool down) {

@@ -7,7 +7,7 @@ set(KESTRION_WEB_OUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page is writt
 # The headless host under node, with the host's own files (NODERAWFS): the
 # same command line and the same captures as the native binary.
 add_executable(kestrion_node src/main.cpp src/host/start.cpp src/host/web/process_umask.cpp)
-target_link_libraries(kestrion_node PRIVATE kprogram kpc kplatform khost_headless khost_noaudio)
+target_link_libraries(kestrion_node PRIVATE kprogram kpc kplatform khost_common khost_headless khost_noaudio)
 target_compile_definitions(kestrion_node PRIVATE KESTRION_VERSION="${PROJECT_VERSION}")
 target_link_options(kestrion_node PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
   # This emscripten would fetch the .wasm through the fetch of newer node,
@@ -35,7 +35,7 @@ add_custom_target(web_data DEPENDS ${WEB_DATA_STAMP})
 file(GLOB WEB_HOST_SOURCES CONFIGURE_DEPENDS src/host/web/*.cpp)
 list(FILTER WEB_HOST_SOURCES EXCLUDE REGEX ".*/process_umask\\.cpp$")
 add_executable(kestrion_web src/main.cpp src/host/start.cpp src/host/web/process_umask.cpp ${WEB_HOST_SOURCES})
-target_link_libraries(kestrion_web PRIVATE kprogram kpc kplatform khost_headless)
+target_link_libraries(kestrion_web PRIVATE kprogram kpc kplatform khost_common khost_headless)
 target_compile_definitions(kestrion_web PRIVATE KESTRION_VERSION="${PROJECT_VERSION}" KESTRION_HAVE_WEB=1)
 add_dependencies(kestrion_web web_data)
 set(WEB_PAGE_DIR ${CMAKE_SOURCE_DIR}/web)

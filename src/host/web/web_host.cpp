@@ -97,14 +97,14 @@ struct WebHost::Impl {
     }
 
     void send(const std::vector<uint8_t>& bytes) {
-        for (uint8_t b : bytes) pc::key_byte(b);
+        for (uint8_t b : bytes) pc::inbox().key_byte(b);
     }
 
     void release_buttons() {
         swallowed = 0;
         if (buttons) {
             buttons = 0;
-            pc::mouse_press(0);
+            pc::inbox().mouse_press(0);
         }
     }
 
@@ -129,7 +129,7 @@ struct WebHost::Impl {
             pc::mouse_screen_mickeys(across, down);
             const int dx = scaled(e.a, across, e.c, acc_x);
             const int dy = scaled(e.b, down, e.d, acc_y);
-            if (dx || dy) pc::mouse_move(dx, dy);
+            if (dx || dy) pc::inbox().mouse_move(dx, dy);
             break;
         }
         case PageEvent::MouseButton: {
@@ -151,7 +151,7 @@ struct WebHost::Impl {
                 }
                 buttons &= ~bit;
             }
-            pc::mouse_press(buttons);
+            pc::inbox().mouse_press(buttons);
             break;
         }
         case PageEvent::PointerLock:
@@ -164,14 +164,14 @@ struct WebHost::Impl {
             break;
         case PageEvent::Pad:
             pad = true;
-            pc::joy_input(e.a / 32767.0, e.b / 32767.0, static_cast<unsigned>(e.c));
+            pc::inbox().joy_input(e.a / 32767.0, e.b / 32767.0, static_cast<unsigned>(e.c));
             break;
         case PageEvent::PadGone:
-            if (pad) pc::joy_detach();
+            if (pad) pc::inbox().joy_detach();
             pad = false;
             break;
         case PageEvent::Close:
-            pc::request_close();
+            pc::inbox().request_close();
             break;
         }
     }
@@ -251,7 +251,7 @@ struct WebHost::Impl {
         send(keyboard.repeat(static_cast<int64_t>(now * 1000)));
         if (!close_sent && clock >= end_clock) {
             close_sent = true;
-            pc::request_close();
+            pc::inbox().request_close();
             input = true;
         }
         if (idle || now - last_look >= kBusyPresentMs) present(now);

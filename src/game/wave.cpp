@@ -1,14 +1,6 @@
 // The game-wide counters and the difficulty parameters of a wave.
 
-#include "game/world.h"
-
-#include <cstring>
-
-#include "game/fortress.h"
-#include "game/menus.h"
-#include "game/objects.h"
-#include "game/ship.h"
-#include "game/shots.h"
+#include "game/wave.h"
 
 int32_t score = 0;
 int16_t ships = 0;
@@ -38,20 +30,7 @@ int16_t max_shots = 3;
 int16_t new_ring_strength = 1;
 int16_t bump_count = 0;
 
-// --- game and wave ---------------------------------------------------------------
-
-void game_reset() {
-    status_redraw = 1;
-    score = 0;
-    next_extra_ship = 10000;
-    extra_ship_step = 10000;
-    ships = 5;
-    wave = 0;
-    wave_in_progress = 0;
-    cheat_flag = 0;
-    game_over = 0;
-    screen_game_mode();
-}
+// --- the next wave -------------------------------------------------------------
 
 static int16_t clamp16(int v, int lo, int hi) {
     if (v < lo) v = lo;
@@ -59,21 +38,10 @@ static int16_t clamp16(int v, int lo, int hi) {
     return static_cast<int16_t>(v);
 }
 
-void wave_setup() {
-    status_redraw = 1;
-    if (wave_in_progress) return;
+void wave_advance() {
     wave = static_cast<int16_t>(wave + 1);
     wave_in_progress = 1;
     new_ring_strength = wave > 1 ? 2 : 1;
-
-    for (int r = 0; r < RING_COUNT; ++r) {
-        for (int s = 0; s < RING_SEGMENTS; ++s) {
-            ring_strength[r][s] = (r + 1 < wave) ? 2 : 1;
-            segment_line[r][s] = SegmentLine{0, 0, 0, 0};
-        }
-        ring_direction[r] = static_cast<uint8_t>(r & 1);
-    }
-    ring_tables_build();
 
     max_shots = 3;
     bump_count = 0;
@@ -91,11 +59,6 @@ void wave_setup() {
     fortress_destroyed_flag = 0;
     wave_end_phase = 0;
     wave_end_counter = 0;
-
-    ship_reset();
-    objects_reset();
-    frame_counter = 0;
-    shots_expire();
 }
 
 void difficulty_bump() {

@@ -1,116 +1,14 @@
-// World state: angle tables, directions, random numbers, wave parameters.
+// The wave's parameters: the set-up of a wave, the difficulty bumps and the
+// reset of a game.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "game/fortress.h"
-#include "game/world.h"
+#include "game/program.h"
+#include "game/wave.h"
 #include "../common/game_fixture.h"
 
 namespace {
-
-TEST(Trig, TablesHoldTruncatedValuesTimes32) {
-    trig_tables_build();
-    const int16_t first_quarter[11] = {32, 31, 30, 28, 25, 22, 18, 14, 9, 5, 0};
-    for (int i = 0; i <= 10; ++i) {
-        EXPECT_EQ(cos40[i], first_quarter[i]) << "cos40[" << i << "]";
-        EXPECT_EQ(sin40[10 - i], first_quarter[i]) << "sin40[" << 10 - i << "]";
-    }
-    struct {
-        int i;
-        int16_t cos, sin;
-    } cases[] = {{10, 0, 32}, {20, -32, 0}, {30, 0, -32}, {15, -22, 22}, {25, -22, -22}, {35, 22, -22}, {39, 31, -5}};
-    for (auto c : cases) {
-        EXPECT_EQ(cos40[c.i], c.cos) << "cos40[" << c.i << "]";
-        EXPECT_EQ(sin40[c.i], c.sin) << "sin40[" << c.i << "]";
-    }
-}
-
-TEST(Direction, TableIsAtan2RoundedToEightyDirections) {
-    direction_table_build();
-    auto entry = [](int dx, int dy) { return direction_table[(dx + 12) * 25 + (dy + 12)]; };
-    EXPECT_EQ(entry(0, 0), 0);
-    EXPECT_EQ(entry(1, 0), 0);
-    EXPECT_EQ(entry(0, 1), 20);   // down is a quarter turn clockwise
-    EXPECT_EQ(entry(-1, 0), 40);
-    EXPECT_EQ(entry(0, -1), 60);
-    EXPECT_EQ(entry(1, 1), 10);
-    EXPECT_EQ(entry(12, -1), 79);  // just above +x rounds to 79
-    EXPECT_EQ(entry(-12, -12), 50);
-    // Every entry is the nearest of 80 directions.
-    for (int dx = -12; dx <= 12; ++dx)
-        for (int dy = -12; dy <= 12; ++dy) {
-            if (dx == 0 && dy == 0) continue;
-            double exact = std::atan2(dy, dx) * 40.0 / M_PI;
-            if (exact < 0) exact += 80.0;
-            double diff = std::fabs(entry(dx, dy) - exact);
-            if (diff > 40.0) diff = 80.0 - diff;
-            EXPECT_LE(diff, 0.5) << dx << "," << dy;
-        }
-}
-
-TEST(Direction, DirectionToScalesBothComponents) {
-    direction_table_build();
-    struct {
-        int16_t x0, y0, x1, y1, expect;
-    } cases[] = {
-        {320, 240, 320, 240, 0},        // the point itself
-        {320, 240, 1320, 241, 0},       // far right, one pixel down
-        {320, 240, 320, 0, 60},         // straight up
-        {320, 240, 320, 470, 20},       // straight down
-        {320, 240, 0, 240, 40},         // left
-        {320, 240, 420, 340, 10},       // diagonal, scaled down
-        {10240, 7680, 384, 384, 49},    // world units: toward the top left
-        {0, 0, -1, -30000, 58},         // -1 survives the halving (-1, -8)
-        {-30000, 0, 30000, 0, 40},      // 60000 wraps to -5536 in 16 bits
-    };
-    for (auto c : cases) {
-        int16_t out = -1;
-        direction_to(c.x0, c.y0, c.x1, c.y1, &out);
-        EXPECT_EQ(out, c.expect) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
-    }
-    direction_to(0, 0, 5, 5, nullptr);  // no output: nothing happens
-}
-
-TEST(Random, GameGeneratorSequence) {
-    random_seed(1);
-    const int16_t expect[] = {346, 130, 10982, 1090, 11656};
-    for (int16_t e : expect) EXPECT_EQ(random_rand(), e);
-    random_seed(1);
-    const int16_t scaled[] = {1, 0, 33, 3, 35};  // random(100)
-    for (int16_t e : scaled) EXPECT_EQ(random(100), e);
-    // The seed keeps only 16 bits with the high half 0.
-    random_seed(0xFFFF);
-    EXPECT_EQ(random_state(), 0xFFFFu);
-    for (int i = 0; i < 2000; ++i) {
-        int16_t v = random(6);
-        ASSERT_GE(v, 0);
-        ASSERT_LT(v, 6);
-    }
-}
-
-TEST(Wrap, FoldsIntoThePlayfieldAndSetsTheFlag) {
-    struct {
-        int16_t in, out;
-        bool wrapped;
-    } xs[] = {{383, 20095, true}, {384, 384, false}, {20095, 20095, false}, {20096, 384, true}},
-      ys[] = {{383, 14975, true}, {14975, 14975, false}, {14976, 384, true}};
-    for (auto c : xs) {
-        wrap_flag = 0;
-        int16_t v = c.in;
-        wrap_x(&v);
-        EXPECT_EQ(v, c.out);
-        EXPECT_EQ(wrap_flag, c.wrapped ? 1 : 0);
-    }
-    for (auto c : ys) {
-        wrap_flag = 0;
-        int16_t v = c.in;
-        wrap_y(&v);
-        EXPECT_EQ(v, c.out);
-        EXPECT_EQ(wrap_flag, c.wrapped ? 1 : 0);
-    }
-}
 
 class Waves : public GameScreen {};
 

@@ -3,11 +3,11 @@
 // is opened and completed when it is closed, so the same run always gives the
 // same bytes.  Every write is checked: the first failure is kept, and the
 // close reports it.
+#include "host/common/wav.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include "host/audio.h"
 
 namespace host {
 namespace {

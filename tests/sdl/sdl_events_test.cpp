@@ -4,8 +4,6 @@
 // otherwise; under a virtual X server also
 // whenever the X server has sent something, and not while it is silent.
 
-#ifdef KESTRION_HAVE_SDL
-
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -173,5 +171,3 @@ TEST_F(XDisplay, ReadsWhenTheServerHasSentSomethingAndOnlyThen) {
 }
 
 }  // namespace
-
-#endif

@@ -3,8 +3,6 @@
 // and on focus loss; a click into the free window captures it again without
 // reaching the game; motion reaches the driver scaled to the window.
 
-#ifdef KESTRION_HAVE_SDL
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -178,5 +176,3 @@ TEST_F(SdlMouseTest, MotionIsScaledToTheWindow) {
 }
 
 }  // namespace
-
-#endif
