@@ -1,10 +1,10 @@
 // The cost of one game frame in the busiest scene the rules allow: all 30
 // pool objects in use, all 350 particles alive, three player shots, every
-// ring segment double and every star lit.  The frame's updates run in the
-// game loop's order straight on the PC model (no host), drawing and
-// presenting included; only the pacer's wait for the next tick is left out,
-// since it is not work.  The scene is put back before every frame, outside
-// the measured time, so that every frame is as busy as the first.
+// ring segment double and every star lit.  The frame's updates are the game
+// loop's own, run straight on the PC model (no host), drawing and presenting
+// included; only the pacer's wait for the next tick is left out, since it is
+// not work.  The scene is put back before every frame, outside the measured
+// time, so that every frame is as busy as the first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "game/fortress.h"
 #include "game/objects.h"
 #include "game/particles.h"
+#include "game/program.h"
 #include "game/score.h"
 #include "game/ship.h"
 #include "game/shots.h"
@@ -161,17 +162,6 @@ void scene_restore() {
     status_redraw = 1;
 }
 
-// Steps 2 to 8 of the game frame, as the game loop runs them.
-void frame_updates() {
-    stars_update();
-    particles_update();
-    ship_update();
-    shots_update();
-    fortress_update();
-    objects_update();
-    status_draw();
-}
-
 int objects_in_use() {
     int n = 0;
     for (const Object& o : objects) n += o.type != OBJ_FREE;
@@ -199,7 +189,7 @@ void BM_BusiestFrame(benchmark::State& state) {
         scene_restore();
         const uint64_t m0 = pc::clock();
         const auto t0 = std::chrono::steady_clock::now();
-        frame_updates();
+        game_frame_updates();
         const auto t1 = std::chrono::steady_clock::now();
         machine_clocks = pc::clock() - m0;
         const double s = std::chrono::duration<double>(t1 - t0).count();

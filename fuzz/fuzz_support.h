@@ -3,14 +3,18 @@
 // (the loaders end the program on bad input, which is their proper answer).
 #pragma once
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
-#include <unistd.h>
-
+#include "pc/dos.h"
 #include "pc/machine.h"
+#include "svcs/abort.h"
 
 namespace fuzz {
 
@@ -40,6 +44,36 @@ inline void write_input(const char* name, const uint8_t* data, size_t size) {
     if (!f) std::abort();
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
+}
+
+// The file descriptors open now.
+inline std::set<int> open_fds() {
+    std::set<int> fds;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') fds.insert(std::atoi(e->d_name));
+        closedir(d);
+    }
+    return fds;
+}
+
+// An abort ends the program with the files it was reading still open, as
+// the end of the process would close them; here the run goes on, so the
+// files an input left open are closed behind it.
+struct FileGuard {
+    std::set<int> before = open_fds();
+    ~FileGuard() {
+        for (int fd : open_fds())
+            if (!before.count(fd)) close(fd);
+    }
+};
+
+// The clue an abort kept for the end of the program, given back after an
+// input, so that every run gives back what it took.
+inline void forget_clue() {
+    farfree(const_cast<char*>(svcs_clue_text));
+    svcs_clue_text = nullptr;
+    svcs_clue_num = 0;
 }
 
 }  // namespace fuzz

@@ -3,11 +3,6 @@
 // played into the ring, and fresh drum-loop tables for every input.
 #pragma once
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <set>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -15,7 +10,6 @@
 #include "sound/music.h"
 #include "sound/pbdig.h"
 #include "sound/sb.h"
-#include "svcs/abort.h"
 
 namespace fuzz {
 
@@ -49,35 +43,11 @@ inline void play_song() {
     }
 }
 
-// The file descriptors open now.
-inline std::set<int> open_fds() {
-    std::set<int> fds;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') fds.insert(std::atoi(e->d_name));
-        closedir(d);
-    }
-    return fds;
-}
-
-// An abort ends the program with its loop file still open, as the end of
-// the process would close it; here the run goes on, so the files an input
-// left open are closed behind it.
-struct FileGuard {
-    std::set<int> before = open_fds();
-    ~FileGuard() {
-        for (int fd : open_fds())
-            if (!before.count(fd)) close(fd);
-    }
-};
-
 // After an input: the tables freed, and the clue an abort kept, so that
 // every run gives back what it took.
 inline void end_input() {
     rl_reset_state();
-    farfree(const_cast<char*>(svcs_clue_text));
-    svcs_clue_text = nullptr;
-    svcs_clue_num = 0;
+    forget_clue();
 }
 
 }  // namespace fuzz

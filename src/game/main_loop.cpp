@@ -14,8 +14,7 @@
 #include "sound/sfx.h"
 #include "svcs/tick.h"
 
-void game_frame() {
-    if (wave_in_progress == 0) wave_setup();
+void game_frame_updates() {
     stars_update();
     particles_update();
     ship_update();
@@ -23,6 +22,11 @@ void game_frame() {
     fortress_update();
     objects_update();
     status_draw();
+}
+
+void game_frame() {
+    if (wave_in_progress == 0) wave_setup();
+    game_frame_updates();
     if (fortress_destroyed_flag) wave_end_step();
     frame_pace();
 

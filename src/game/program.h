@@ -17,5 +17,8 @@ void game_reset();
 void wave_setup();
 // One pass of the game loop.
 void game_frame();
+// The updates of one pass, in the order in which they are drawn: stars,
+// particles, ship, shots, fortress, objects, status line.
+void game_frame_updates();
 // BIOS tick count when the logo had faded in.
 extern uint32_t logo_start_time;

@@ -3,6 +3,7 @@
 
 #include "vgaprn/viewer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -179,6 +180,182 @@ void filevue_print() {
     prn_putc(12);
 }
 
+namespace {
+
+// ---- The view ---------------------------------------------------------------
+
+// One file on the screen: the rows it takes, where it is scrolled to, and
+// the two work buffers.
+struct View {
+    int W;           // columns of a row
+    int H;           // rows of the screen
+    int R;           // rows of text: the status line, when shown, takes the last
+    int count;       // lines of the file
+    int longest;     // characters of its longest line
+    int top = 0;     // line at the first row
+    int offset = 0;  // column of the line at the first column
+    char* row_text;
+    char* piece;
+    char body_format[16];
+};
+
+// The file could not be opened: a message in red over the first two rows
+// until a key.
+void show_missing(const char* name, char* row_text) {
+    uint8_t saved = filevue_attr;
+    filevue_attr = kAttrMissing;
+    std::snprintf(row_text, kWork, "filevue: file '%s' not found", name);
+    filevue_puttext(1, 1, row_text);
+    filevue_puttext(1, 2, "Press any key...");
+    filevue_attr = saved;
+    wait_key();
+}
+
+// Loads the file and clears the screen, with the status line (built on the
+// first call) on the last row when there is one.
+View open_view(const char* name, char* row_text, char* piece) {
+    View v{};
+    v.W = filevue_width > 256 ? 256 : filevue_width;
+    v.H = filevue_height;
+    v.row_text = row_text;
+    v.piece = piece;
+    filevue_load(name);
+
+    // Every row printed with this format is exactly W columns wide.
+    std::snprintf(v.body_format, sizeof v.body_format, "%%-%u.%us", static_cast<unsigned>(v.W),
+                  static_cast<unsigned>(v.W));
+    if (status_line[0] == '\0')
+        std::snprintf(status_line, sizeof status_line,
+                      "Cursor Up/Down, ESC to Exit, P to Print (File: %s)", name);
+
+    if (filevue_clear) filevue_clear();
+    v.R = v.H;
+    if (filevue_has_status) {
+        filevue_attr = kAttrStatus;
+        std::snprintf(v.row_text, kWork, v.body_format, status_line);
+        filevue_puttext(1, static_cast<int16_t>(v.H), v.row_text);
+        v.R = v.H - 1;
+    }
+    filevue_attr = kAttrBody;
+    v.count = fv_count;
+    v.longest = fv_longest;
+    return v;
+}
+
+// The text rows from the top line and the column offset, past the end of the
+// file "<<EOF>>".  A key waiting stops the drawing after the row it came in:
+// true then, so that the rest is drawn after the key.
+bool draw_rows(View& v) {
+    for (int i = 0; i < v.R; ++i) {
+        const char* text = "<<EOF>>";
+        if (v.top + i < v.count) {
+            const char* line = fv_textstrs[v.top + i];
+            text = static_cast<int>(std::strlen(line)) > v.offset ? line + v.offset : "";
+        }
+        std::snprintf(v.piece, kWork, "%.*s", v.W, text);
+        std::snprintf(v.row_text, kWork, v.body_format, v.piece);
+        filevue_puttext(1, static_cast<int16_t>(i + 1), v.row_text);
+        if (filevue_kbhit()) return true;
+    }
+    return false;
+}
+
+// P: a box asks to ready the printer; Enter or P prints the file, Esc does
+// not.
+void print_on_request(View& v) {
+    uint8_t saved = filevue_attr;
+    filevue_attr = kAttrPrompt;
+    static const char* const prompt[4] = {"", "   Ready printer and press [Enter], ",
+                                          "   or Press [Esc] to cancel Print.  ", ""};
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(v.row_text, kWork, "%-40.40s", prompt[i]);
+        filevue_puttext(21, static_cast<int16_t>(10 + i), v.row_text);
+    }
+    filevue_attr = saved;
+    for (;;) {
+        int16_t k = wait_key();
+        if (k == KEY_ENTER || k == 'P' || k == 'p') {
+            filevue_print();
+            return;
+        }
+        if (k == KEY_ESC) return;
+    }
+}
+
+// One line or column further by `by` where the view `can` go; true when it
+// went.
+bool step(int& at, int by, bool can) {
+    if (can) at += by;
+    return can;
+}
+
+// Moves the view for a cursor key, within the file: up and down by a line or
+// a page less one row, right and left by a column or a third of the width
+// less one; Home goes to the first column, or from there to the first line;
+// End shows the last page.  True when the rows are to be drawn again.
+bool move_view(View& v, int16_t key) {
+    switch (key) {
+    case KEY_UP:
+        return step(v.top, -1, v.top > 0);
+    case KEY_DOWN:
+        return step(v.top, 1, v.top + v.R < v.count);
+    case KEY_PGUP:
+        v.top = std::max(0, v.top - (v.R - 1));
+        return true;
+    case KEY_PGDN:
+        v.top = std::max(0, std::min(v.top + (v.R - 1), v.count - v.R));
+        return true;
+    case KEY_HOME:
+        if (v.offset > 0)
+            v.offset = 0;
+        else
+            v.top = 0;
+        return true;
+    case KEY_END:
+        v.top = std::max(0, v.count - v.R);
+        return true;
+    case KEY_LEFT:
+        return step(v.offset, -1, v.offset > 0);
+    case KEY_RIGHT:
+        return step(v.offset, 1, v.offset + v.W < v.longest);
+    case KEY_CTRL_LEFT:
+        v.offset = std::max(0, v.offset - (v.W / 3 - 1));
+        return true;
+    case KEY_CTRL_RIGHT:
+        v.offset = std::max(0, std::min(v.offset + (v.W / 3 - 1), v.longest - v.W));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Enter, Esc, Space, F1 and F10 leave the view.
+bool leaves_view(int16_t key) {
+    return key == KEY_ENTER || key == KEY_ESC || key == KEY_SPACE || key == KEY_F1 || key == KEY_F10;
+}
+
+// Draws, reads a key and acts on it until a key that leaves.  The cursor
+// waits below the last row, out of sight.
+void run_view(View& v) {
+    bool redraw = true;
+    for (;;) {
+        if (redraw) {
+            redraw = draw_rows(v);
+            filevue_gotoxy(1, static_cast<int16_t>(v.H + 1));
+        }
+        const int16_t key = wait_key();
+        if (leaves_view(key)) return;
+        if (key == 'P' || key == 'p') {
+            print_on_request(v);
+            redraw = true;
+        } else if (move_view(v, key)) {
+            redraw = true;
+        }
+    }
+}
+
+}  // namespace
+
 void filevue(const char* name) {
     char* row_text = static_cast<char*>(farmalloc(kWork));
     char* piece = static_cast<char*>(farmalloc(kWork));
@@ -187,163 +364,15 @@ void filevue(const char* name) {
         farfree(piece);
         return;
     }
-    const int W = filevue_width > 256 ? 256 : filevue_width;
-    const int H = filevue_height;
-
     std::FILE* f = dos_fopen(name, "r");
     if (f == nullptr) {
-        uint8_t saved = filevue_attr;
-        filevue_attr = kAttrMissing;
-        std::snprintf(row_text, kWork, "filevue: file '%s' not found", name);
-        filevue_puttext(1, 1, row_text);
-        filevue_puttext(1, 2, "Press any key...");
-        filevue_attr = saved;
-        wait_key();
-        farfree(row_text);
-        farfree(piece);
-        return;
+        show_missing(name, row_text);
+    } else {
+        std::fclose(f);
+        View v = open_view(name, row_text, piece);
+        run_view(v);
+        filevue_free();
     }
-    std::fclose(f);
-    filevue_load(name);
-
-    // Every row printed with this format is exactly W columns wide.
-    char body_format[16];
-    std::snprintf(body_format, sizeof body_format, "%%-%u.%us", static_cast<unsigned>(W),
-                  static_cast<unsigned>(W));
-    if (status_line[0] == '\0')
-        std::snprintf(status_line, sizeof status_line,
-                      "Cursor Up/Down, ESC to Exit, P to Print (File: %s)", name);
-
-    if (filevue_clear) filevue_clear();
-    int top = 0, offset = 0;
-    int R = H;
-    if (filevue_has_status) {
-        filevue_attr = kAttrStatus;
-        std::snprintf(row_text, kWork, body_format, status_line);
-        filevue_puttext(1, static_cast<int16_t>(H), row_text);
-        R = H - 1;
-    }
-    filevue_attr = kAttrBody;
-
-    const int count = fv_count, longest = fv_longest;
-    bool redraw = true;
-    bool leave = false;
-    while (!leave) {
-        if (redraw) {
-            bool cut_short = false;
-            for (int i = 0; i < R; ++i) {
-                const char* text = "<<EOF>>";
-                if (top + i < count) {
-                    const char* line = fv_textstrs[top + i];
-                    text = static_cast<int>(std::strlen(line)) > offset ? line + offset : "";
-                }
-                std::snprintf(piece, kWork, "%.*s", W, text);
-                std::snprintf(row_text, kWork, body_format, piece);
-                filevue_puttext(1, static_cast<int16_t>(i + 1), row_text);
-                if (filevue_kbhit()) {
-                    cut_short = true;
-                    break;
-                }
-            }
-            redraw = cut_short;
-            // The cursor waits below the last row, out of sight.
-            filevue_gotoxy(1, static_cast<int16_t>(H + 1));
-        }
-
-        int16_t key = wait_key();
-        switch (key) {
-        case KEY_ENTER:
-        case KEY_ESC:
-        case KEY_SPACE:
-        case KEY_F1:
-        case KEY_F10:
-            leave = true;
-            break;
-        case 'P':
-        case 'p': {
-            uint8_t saved = filevue_attr;
-            filevue_attr = kAttrPrompt;
-            static const char* const prompt[4] = {"", "   Ready printer and press [Enter], ",
-                                                  "   or Press [Esc] to cancel Print.  ", ""};
-            for (int i = 0; i < 4; ++i) {
-                std::snprintf(row_text, kWork, "%-40.40s", prompt[i]);
-                filevue_puttext(21, static_cast<int16_t>(10 + i), row_text);
-            }
-            filevue_attr = saved;
-            for (;;) {
-                int16_t k = wait_key();
-                if (k == KEY_ENTER || k == 'P' || k == 'p') {
-                    filevue_print();
-                    break;
-                }
-                if (k == KEY_ESC) break;
-            }
-            redraw = true;
-            break;
-        }
-        case KEY_UP:
-            if (top > 0) {
-                --top;
-                redraw = true;
-            }
-            break;
-        case KEY_DOWN:
-            if (top + R < count) {
-                ++top;
-                redraw = true;
-            }
-            break;
-        case KEY_PGUP:
-            top -= R - 1;
-            if (top < 0) top = 0;
-            redraw = true;
-            break;
-        case KEY_PGDN:
-            top += R - 1;
-            if (top > count - R) top = count - R;
-            if (top < 0) top = 0;
-            redraw = true;
-            break;
-        case KEY_HOME:
-            if (offset > 0)
-                offset = 0;
-            else
-                top = 0;
-            redraw = true;
-            break;
-        case KEY_END:
-            top = count - R;
-            if (top < 0) top = 0;
-            redraw = true;
-            break;
-        case KEY_LEFT:
-            if (offset > 0) {
-                --offset;
-                redraw = true;
-            }
-            break;
-        case KEY_RIGHT:
-            if (offset + W < longest) {
-                ++offset;
-                redraw = true;
-            }
-            break;
-        case KEY_CTRL_LEFT:
-            offset -= W / 3 - 1;
-            if (offset < 0) offset = 0;
-            redraw = true;
-            break;
-        case KEY_CTRL_RIGHT:
-            offset += W / 3 - 1;
-            if (offset > longest - W) offset = longest - W;
-            if (offset < 0) offset = 0;
-            redraw = true;
-            break;
-        default:
-            break;
-        }
-    }
-    filevue_free();
     farfree(row_text);
     farfree(piece);
 }

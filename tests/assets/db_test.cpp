@@ -327,6 +327,23 @@ TEST_F(DbTest, PartialExpandedMemory) {
     }
 }
 
+// When the manager refuses the handle (here: an empty data file asks for no
+// pages), the database is left unloaded, its table and names given back.
+TEST_F(DbTest, RefusedHandleLeavesNothingLoaded) {
+    config.ems_kb = 1024;
+    boot();
+    emm_initialize();
+    std::string base = files("empty,@2,0,0,0,0,\r\n", {});
+    const uint32_t before = farcoreleft();
+    ASSERT_EQ(db_load(&db, base.c_str(), ATNUM | TRYEMM | KEEPNAMES), 0);
+    EXPECT_FALSE(db.loaded);
+    EXPECT_EQ(db.entries, nullptr);
+    EXPECT_EQ(db.count, 0);
+    EXPECT_EQ(db.emm_handle, -1);
+    EXPECT_FALSE(db_exists(&db, 2));
+    EXPECT_EQ(farcoreleft(), before);
+}
+
 TEST_F(DbTest, LockProtocol) {
     boot();
     emm_initialize();

@@ -163,6 +163,208 @@ bool good_shot_name(const std::string& n) {
     return true;
 }
 
+// ---- The verbs ---------------------------------------------------------------
+
+// The parse of one script: its clock, the events made so far and where the
+// errors go.
+struct Parse {
+    Parse(Script& script, std::string& message) : out(script), error(message) {}
+    Script& out;
+    std::string& error;
+    int line_no = 0;
+    uint64_t now = 0;
+    uint64_t last = 0;     // latest event time
+    bool ended = false;    // `exit` has been read
+    std::vector<ScriptEvent> events;
+
+    // A new event of `kind` at the current time.
+    ScriptEvent event(ScriptEvent::Kind kind) const {
+        ScriptEvent ev;
+        ev.kind = kind;
+        ev.at = now;
+        return ev;
+    }
+    // An event of the current line; after `exit` it is checked but dropped.
+    void add(ScriptEvent ev) {
+        ev.line = line_no;
+        last = std::max(last, ev.at);
+        if (!ended) events.push_back(std::move(ev));
+    }
+    // The error of the current line; always false.
+    bool bad(const std::string& what) {
+        error = std::to_string(line_no) + ": " + what;
+        return false;
+    }
+};
+
+// One line: its command in lower case, the line from the command on, and
+// its words without the comment.
+struct Line {
+    const std::string& command;
+    const std::string& rest;
+    std::vector<std::string> w;
+    bool args(size_t n) const { return w.size() == n + 1; }
+};
+
+// A key or a button let go this long after it went down.
+constexpr uint64_t kReleaseDelay = pc::ms_to_clocks(30);
+
+bool verb_wait(Parse& p, const Line& l) {
+    uint64_t d = 0;
+    if (!l.args(1) || !parse_duration(l.w[1], d)) return p.bad("wait needs a time such as 500ms, 2s or 18ticks");
+    p.now += d;
+    return true;
+}
+
+// `key` (down, and up a moment later), `down` and `up`.
+bool key_verb(Parse& p, const Line& l, bool press, bool release) {
+    if (!l.args(1)) return p.bad(l.command + " needs one key name");
+    const std::vector<uint8_t> make = key_make(l.w[1]);
+    if (make.empty()) return p.bad("unknown key '" + l.w[1] + "'");
+    ScriptEvent ev = p.event(ScriptEvent::Key);
+    if (press) {
+        ev.bytes = make;
+        p.add(ev);
+        ev.at = p.now + (release ? kReleaseDelay : 0);
+    }
+    if (release) {
+        ev.bytes = key_break(make);
+        p.add(ev);
+    }
+    return true;
+}
+bool verb_key(Parse& p, const Line& l) { return key_verb(p, l, true, true); }
+bool verb_down(Parse& p, const Line& l) { return key_verb(p, l, true, false); }
+bool verb_up(Parse& p, const Line& l) { return key_verb(p, l, false, true); }
+
+// `type` takes the rest of the line as it stands, '#' included: each
+// character down and up at once, Shift around it where it needs one.
+bool verb_type(Parse& p, const Line& l) {
+    if (l.rest.size() <= 5) return p.bad("type needs text");
+    const std::string text_part = l.rest.substr(5);
+    for (char c : text_part) {
+        uint8_t code;
+        bool shift;
+        if (!char_key(c, code, shift)) return p.bad(std::string("type cannot type '") + c + "'");
+        ScriptEvent ev = p.event(ScriptEvent::Key);
+        if (shift) ev.bytes.push_back(0x2A);
+        ev.bytes.push_back(code);
+        ev.bytes.push_back(static_cast<uint8_t>(code | 0x80));
+        if (shift) ev.bytes.push_back(0xAA);
+        p.add(ev);
+    }
+    return true;
+}
+
+bool verb_mouse(Parse& p, const Line& l) {
+    ScriptEvent ev = p.event(ScriptEvent::MouseMove);
+    if (!l.args(2) || !parse_int(l.w[1], -32768, 32767, ev.x) || !parse_int(l.w[2], -32768, 32767, ev.y))
+        return p.bad("mouse needs a motion DX DY in mickeys (-32768 to 32767)");
+    p.add(ev);
+    return true;
+}
+
+// A mouse button event at the current time for the button named `name`;
+// false with the error for a name that is none.
+bool mouse_button(Parse& p, const std::string& name, ScriptEvent& ev) {
+    const std::string b = lower(name);
+    ev = p.event(ScriptEvent::MouseButton);
+    ev.mask = b == "left" || b == "1" ? 1u : b == "right" || b == "2" ? 2u : b == "middle" || b == "3" ? 4u : 0u;
+    if (!ev.mask) return p.bad("unknown mouse button '" + name + "'");
+    return true;
+}
+
+// The third word of a button line: `down` or `up`, in any case.
+bool down_or_up(Parse& p, const Line& l, bool& down) {
+    const std::string d = lower(l.w[2]);
+    if (d != "down" && d != "up") return p.bad(l.command + " needs down or up");
+    down = d == "down";
+    return true;
+}
+
+bool verb_click(Parse& p, const Line& l) {
+    if (!l.args(1)) return p.bad("click needs left, right or middle");
+    ScriptEvent ev;
+    if (!mouse_button(p, l.w[1], ev)) return false;
+    ev.down = true;
+    p.add(ev);
+    ev.at = p.now + kReleaseDelay;
+    ev.down = false;
+    p.add(ev);
+    return true;
+}
+
+bool verb_button(Parse& p, const Line& l) {
+    if (!l.args(2)) return p.bad("button needs left|right|middle and down|up");
+    ScriptEvent ev;
+    if (!mouse_button(p, l.w[1], ev)) return false;
+    if (!down_or_up(p, l, ev.down)) return false;
+    p.add(ev);
+    return true;
+}
+
+bool verb_joy(Parse& p, const Line& l) {
+    ScriptEvent ev = p.event(ScriptEvent::JoyMove);
+    if (!l.args(2) || !parse_travel(l.w[1], ev.jx) || !parse_travel(l.w[2], ev.jy))
+        return p.bad("joy needs X and Y from 0 to 100 (percent of the stick's travel)");
+    p.out.uses_stick = true;
+    p.add(ev);
+    return true;
+}
+
+bool verb_joybutton(Parse& p, const Line& l) {
+    int n = 0;
+    if (!l.args(2) || !parse_int(l.w[1], 1, 4, n)) return p.bad("joybutton needs a button 1-4 and down or up");
+    ScriptEvent ev = p.event(ScriptEvent::JoyButton);
+    if (!down_or_up(p, l, ev.down)) return false;
+    ev.mask = 1u << (n - 1);
+    p.out.uses_stick = true;
+    p.add(ev);
+    return true;
+}
+
+bool verb_shot(Parse& p, const Line& l) {
+    if (!l.args(1) || !good_shot_name(l.w[1]))
+        return p.bad("shot needs a file name such as title.png (letters, digits, '-', '_', '.')");
+    ScriptEvent ev = p.event(ScriptEvent::Shot);
+    ev.name = l.w[1];
+    p.add(ev);
+    return true;
+}
+
+// The first `exit` ends the script; what follows is checked but never runs.
+bool verb_exit(Parse& p, const Line& l) {
+    if (!l.args(0)) return p.bad("exit takes nothing after it");
+    ScriptEvent ev = p.event(ScriptEvent::Exit);
+    if (!p.ended) {
+        p.add(ev);
+        p.out.has_exit = true;
+        p.out.end = p.now;
+    }
+    p.ended = true;
+    return true;
+}
+
+using Verb = bool (*)(Parse&, const Line&);
+
+struct VerbName {
+    const char* name;
+    Verb run;
+};
+
+const VerbName kVerbs[] = {
+    {"wait", verb_wait},   {"key", verb_key},     {"down", verb_down},           {"up", verb_up},
+    {"type", verb_type},   {"mouse", verb_mouse}, {"click", verb_click},         {"button", verb_button},
+    {"joy", verb_joy},     {"shot", verb_shot},   {"joybutton", verb_joybutton}, {"exit", verb_exit},
+};
+
+// The verb of a command in lower case, or null.
+Verb find_verb(const std::string& command) {
+    for (const VerbName& v : kVerbs)
+        if (command == v.name) return v.run;
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<uint8_t> key_make(const std::string& name) {
@@ -184,156 +386,29 @@ std::vector<uint8_t> key_break(const std::vector<uint8_t>& make) {
 
 bool parse_script(const std::string& text, Script& out, std::string& error) {
     out = Script{};
-    const uint64_t release_delay = pc::ms_to_clocks(30);
-    uint64_t now = 0;
-    uint64_t last = 0;  // latest event time
-    bool ended = false;
-    int line_no = 0;
+    Parse p{out, error};
     std::istringstream in(text);
     std::string line;
-    struct Pending {
-        ScriptEvent ev;
-        size_t seq;
-    };
-    std::vector<Pending> events;
-    auto add = [&](ScriptEvent ev) {
-        ev.line = line_no;
-        last = std::max(last, ev.at);
-        if (!ended) events.push_back({std::move(ev), events.size()});
-    };
-    auto bad = [&](const std::string& what) {
-        error = std::to_string(line_no) + ": " + what;
-        return false;
-    };
     while (std::getline(in, line)) {
-        ++line_no;
+        ++p.line_no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t start = line.find_first_not_of(" \t\v\f");
         if (start == std::string::npos || line[start] == '#') continue;
-        // `type` takes the rest of the line as it stands, '#' included.
         const std::string rest = line.substr(start);
-        std::string command = lower(rest.substr(0, rest.find_first_of(" \t\v\f")));
-        if (command == "type") {
-            if (rest.size() <= 5) return bad("type needs text");
-            const std::string text_part = rest.substr(5);
-            for (char c : text_part) {
-                uint8_t code;
-                bool shift;
-                if (!char_key(c, code, shift)) return bad(std::string("type cannot type '") + c + "'");
-                ScriptEvent ev;
-                ev.at = now;
-                ev.kind = ScriptEvent::Key;
-                if (shift) ev.bytes.push_back(0x2A);
-                ev.bytes.push_back(code);
-                ev.bytes.push_back(static_cast<uint8_t>(code | 0x80));
-                if (shift) ev.bytes.push_back(0xAA);
-                add(ev);
-            }
-            continue;
-        }
+        const std::string command = lower(rest.substr(0, rest.find_first_of(" \t\v\f")));
         std::string body = rest;
         const size_t hash = body.find('#');
         if (hash != std::string::npos) body = body.substr(0, hash);
-        const std::vector<std::string> w = split(body);
-        auto args = [&](size_t n) { return w.size() == n + 1; };
-        if (command == "wait") {
-            uint64_t d = 0;
-            if (!args(1) || !parse_duration(w[1], d)) return bad("wait needs a time such as 500ms, 2s or 18ticks");
-            now += d;
-        } else if (command == "key" || command == "down" || command == "up") {
-            if (!args(1)) return bad(command + " needs one key name");
-            const std::vector<uint8_t> make = key_make(w[1]);
-            if (make.empty()) return bad("unknown key '" + w[1] + "'");
-            ScriptEvent ev;
-            ev.kind = ScriptEvent::Key;
-            ev.at = now;
-            if (command == "key" || command == "down") {
-                ev.bytes = make;
-                add(ev);
-            }
-            if (command == "key") ev.at = now + release_delay;
-            if (command == "key" || command == "up") {
-                ev.bytes = key_break(make);
-                add(ev);
-            }
-        } else if (command == "mouse") {
-            ScriptEvent ev;
-            ev.kind = ScriptEvent::MouseMove;
-            ev.at = now;
-            if (!args(2) || !parse_int(w[1], -32768, 32767, ev.x) || !parse_int(w[2], -32768, 32767, ev.y))
-                return bad("mouse needs a motion DX DY in mickeys (-32768 to 32767)");
-            add(ev);
-        } else if (command == "click" || command == "button") {
-            const bool click = command == "click";
-            if (click ? !args(1) : !args(2))
-                return bad(click ? "click needs left, right or middle" : "button needs left|right|middle and down|up");
-            const std::string b = lower(w[1]);
-            ScriptEvent ev;
-            ev.kind = ScriptEvent::MouseButton;
-            ev.at = now;
-            ev.mask = b == "left" || b == "1" ? 1u : b == "right" || b == "2" ? 2u : b == "middle" || b == "3" ? 4u : 0u;
-            if (!ev.mask) return bad("unknown mouse button '" + w[1] + "'");
-            if (click) {
-                ev.down = true;
-                add(ev);
-                ev.at = now + release_delay;
-                ev.down = false;
-                add(ev);
-            } else {
-                const std::string d = lower(w[2]);
-                if (d != "down" && d != "up") return bad("button needs down or up");
-                ev.down = d == "down";
-                add(ev);
-            }
-        } else if (command == "joy") {
-            ScriptEvent ev;
-            ev.kind = ScriptEvent::JoyMove;
-            ev.at = now;
-            if (!args(2) || !parse_travel(w[1], ev.jx) || !parse_travel(w[2], ev.jy))
-                return bad("joy needs X and Y from 0 to 100 (percent of the stick's travel)");
-            out.uses_stick = true;
-            add(ev);
-        } else if (command == "joybutton") {
-            int n = 0;
-            if (!args(2) || !parse_int(w[1], 1, 4, n)) return bad("joybutton needs a button 1-4 and down or up");
-            const std::string d = lower(w[2]);
-            if (d != "down" && d != "up") return bad("joybutton needs down or up");
-            ScriptEvent ev;
-            ev.kind = ScriptEvent::JoyButton;
-            ev.at = now;
-            ev.mask = 1u << (n - 1);
-            ev.down = d == "down";
-            out.uses_stick = true;
-            add(ev);
-        } else if (command == "shot") {
-            if (!args(1) || !good_shot_name(w[1]))
-                return bad("shot needs a file name such as title.png (letters, digits, '-', '_', '.')");
-            ScriptEvent ev;
-            ev.kind = ScriptEvent::Shot;
-            ev.at = now;
-            ev.name = w[1];
-            add(ev);
-        } else if (command == "exit") {
-            if (!args(0)) return bad("exit takes nothing after it");
-            ScriptEvent ev;
-            ev.kind = ScriptEvent::Exit;
-            ev.at = now;
-            if (!ended) {
-                add(ev);
-                out.has_exit = true;
-                out.end = now;
-            }
-            ended = true;  // what follows is checked but never runs
-        } else {
-            return bad("unknown command '" + command + "'");
-        }
+        const Line l{command, rest, split(body)};
+        const Verb verb = find_verb(command);
+        if (!verb) return p.bad("unknown command '" + command + "'");
+        if (!verb(p, l)) return false;
     }
     // Releases that fall due after a later command keep the time order.
-    std::stable_sort(events.begin(), events.end(), [](const Pending& a, const Pending& b) {
-        return a.ev.at < b.ev.at;
-    });
-    for (Pending& p : events) out.events.push_back(std::move(p.ev));
-    if (!out.has_exit) out.end = std::max(now, last);
+    std::stable_sort(p.events.begin(), p.events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
+    out.events = std::move(p.events);
+    if (!out.has_exit) out.end = std::max(p.now, p.last);
     return true;
 }
 
