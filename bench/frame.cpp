@@ -23,7 +23,7 @@
 #include "game/score.h"
 #include "game/ship.h"
 #include "game/shots.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "vector/mono.h"

@@ -10,7 +10,7 @@
 #include "game/score.h"
 #include "game/ship.h"
 #include "game/shots.h"
-#include "game/world.h"
+#include "game/wave.h"
 #include "sound/sfx.h"
 #include "svcs/tick.h"
 
