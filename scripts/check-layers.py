@@ -13,6 +13,10 @@
   src/ includes, between angle brackets, only the standard C++ library,
   SDL's headers (SDL.h, SDL_*.h), emscripten's (emscripten.h,
   emscripten/*.h) and zlib.h, the deflate library of the screenshots.
+- A host hands the machine its input through the machine's inbox
+  (pc::inbox().key_byte(...)), never through the devices' own entries
+  (pc::key_byte, pc::mouse_move, ...), which the machine calls when it takes
+  the inbox after a host call.
 - The program reads its environment through dos_getenv and changes directory
   or starts programs through DOS: no call of the host's getenv, setenv,
   chdir, exec or system.
@@ -29,6 +33,7 @@ PLATFORM = "platform"
 PC_FACE = {"pc/dos.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
+DEVICE_INPUT = re.compile(r'(?<![\w.>])pc::(key_byte|mouse_move|mouse_press|joy_input|joy_detach|request_close|deliver_input)\s*\(')
 HOST_CALL = re.compile(r'(?<![\w.>])(?:std::|::)?(getenv|setenv|unsetenv|putenv|chdir|execl\w*|execv\w*|system)\s*\(')
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 
@@ -133,6 +138,14 @@ def check(src):
             top = inc.split("/", 1)[0]
             if top in PROGRAM or top == "host" or "SDL" in inc:
                 problems.append("%s (the PC model) includes %s" % (rel, inc))
+    for path in sources(src, "host"):
+        rel = os.path.relpath(path, src)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = DEVICE_INPUT.search(line.split("//", 1)[0])
+                if m:
+                    problems.append("%s:%d calls pc::%s (a host posts its input into pc::inbox())"
+                                    % (rel, number, m.group(1)))
     for path in sources(src, PLATFORM):
         rel = os.path.relpath(path, src)
         for inc in includes(path):
