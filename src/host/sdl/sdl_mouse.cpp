@@ -1,17 +1,10 @@
-// The window's mouse.  The machine's mouse counts mickeys, so the window
-// passes SDL's relative motion on, scaled so that moving across the picture
-// once moves the driver's position across the screen once, whatever the
-// window's size.  While the program steers the ship by the mouse's motion,
-// the pointer is captured (relative mode: it can move on for ever without
-// leaving the window); in menus, when the window loses the focus and on
-// Ctrl+F10 it is set free.  A click into the window while the program still
-// steers captures it again and is not given to the game.
+// The window's mouse.  SDL's relative motion is scaled to the picture, the
+// largest 4:3 area of the window; the pointer is held in relative mode, with
+// the window's title saying how to let it go (Ctrl+F10).
 
 #include "host/sdl/sdl_mouse.h"
 
 #include <algorithm>
-
-#include "pc/machine.h"
 
 namespace host {
 
@@ -29,82 +22,41 @@ unsigned button_bit(uint8_t button) {
     }
 }
 
-// Whole units of `value` * `num` / `den`, keeping what is left in `acc`.
-int scaled(int value, int num, int den, long& acc) {
-    if (den <= 0) return 0;
-    acc += long(value) * num;
-    const long whole = acc / den;
-    acc -= whole * den;
-    return int(whole);
-}
-
 }  // namespace
 
 void SdlMouse::hints() { SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0"); }
 
 void SdlMouse::attach(SDL_Window* window) {
     window_ = window;
-    captured_ = false;
     if (window_) SDL_SetWindowTitle(window_, kTitle);
 }
 
-void SdlMouse::capture(bool on) {
-    if (!window_ || on == captured_) return;
-    captured_ = on;
+bool SdlMouse::capture(bool on) {
+    if (!window_) return false;
     // Drivers without relative mode (the dummy one) still get the state, so
     // that the keys and clicks behave the same everywhere.
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowTitle(window_, on ? kCapturedTitle : kTitle);
-    acc_x_ = acc_y_ = 0;
-}
-
-void SdlMouse::motion(int xrel, int yrel) {
-    if (!window_) return;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    // The picture is the largest 4:3 area of the window.
-    const int pic_w = std::min(w, h * 4 / 3), pic_h = std::min(h, w * 3 / 4);
-    int across = 0, down = 0;
-    pc::mouse_screen_mickeys(across, down);
-    const int dx = scaled(xrel, across, pic_w, acc_x_);
-    const int dy = scaled(yrel, down, pic_h, acc_y_);
-    if (dx || dy) pc::inbox().mouse_move(dx, dy);
+    return true;
 }
 
 bool SdlMouse::on_event(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_MOUSEMOTION:
-        // Set free while the program steers, the mouse is the desktop's.
-        if (!captured_ && pc::mouse_steering()) return true;
-        motion(e.motion.xrel, e.motion.yrel);
-        return true;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        const unsigned bit = button_bit(e.button.button);
-        if (!bit) return true;
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
-            if (!captured_ && pc::mouse_steering()) {
-                let_go_ = false;
-                capture(true);
-                swallowed_ |= bit;
-                return true;
-            }
-            buttons_ |= bit;
-        } else {
-            if (swallowed_ & bit) {
-                swallowed_ &= ~bit;
-                return true;
-            }
-            buttons_ &= ~bit;
-        }
-        pc::inbox().mouse_press(buttons_);
+    case SDL_MOUSEMOTION: {
+        if (!window_) return true;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        pointer_.motion(e.motion.xrel, e.motion.yrel, std::min(w, h * 4 / 3), std::min(h, w * 3 / 4));
         return true;
     }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        pointer_.button(button_bit(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
+        return true;
     case SDL_KEYDOWN:
-        if (e.key.keysym.scancode == SDL_SCANCODE_F10 && (e.key.keysym.mod & KMOD_CTRL) && captured_) {
+        if (e.key.keysym.scancode == SDL_SCANCODE_F10 && (e.key.keysym.mod & KMOD_CTRL) && pointer_.holds()) {
             if (!e.key.repeat) {
-                let_go_ = true;
-                capture(false);
+                pointer_.let_go();
                 f10_swallowed_ = true;
             }
             return true;
@@ -119,32 +71,12 @@ bool SdlMouse::on_event(const SDL_Event& e) {
         return false;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            if (captured_) let_go_ = true;
-            capture(false);
-            release_buttons();
+            pointer_.let_go();  // the window sets a held pointer free itself
+            pointer_.focus_lost();
         }
         return false;  // the window's other handling goes on
     default:
         return false;
-    }
-}
-
-void SdlMouse::update() {
-    if (pc::mouse_steering()) {
-        if (!captured_ && !let_go_) capture(true);
-    } else {
-        // Out of play: the pointer is free, and the next game captures it
-        // again by itself.
-        capture(false);
-        let_go_ = false;
-    }
-}
-
-void SdlMouse::release_buttons() {
-    swallowed_ = 0;
-    if (buttons_) {
-        buttons_ = 0;
-        pc::inbox().mouse_press(0);
     }
 }
 

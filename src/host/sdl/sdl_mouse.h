@@ -1,12 +1,14 @@
-// The window's mouse: motion in mickeys into the machine's mouse, and the
-// capture of the pointer while the program steers by the mouse.
+// The window's mouse: SDL's events into the pointer's policy
+// (host/common/pointer.h), and the pointer held in relative mode.
 #pragma once
 
 #include <SDL.h>
 
+#include "host/common/pointer.h"
+
 namespace host {
 
-class SdlMouse {
+class SdlMouse final : private Pointer::Platform {
 public:
     // Hints that must be set before the renderer is made: relative motion
     // comes in the window's own units, whatever the renderer scales.
@@ -18,22 +20,17 @@ public:
     bool on_event(const SDL_Event& e);
     // Follows the program: captures the pointer while it steers by the
     // mouse, releases it otherwise.  Called after the events are read.
-    void update();
+    void update() { pointer_.follow(); }
     // Lets go of the buttons held (the window lost the input).
-    void release_buttons();
-    bool captured() const { return captured_; }
+    void release_buttons() { pointer_.release_buttons(); }
+    bool captured() const { return pointer_.holds(); }
 
 private:
-    void capture(bool on);
-    void motion(int xrel, int yrel);
+    bool capture(bool on) override;
 
     SDL_Window* window_ = nullptr;
-    bool captured_ = false;
-    bool let_go_ = false;           // released by the player: wait for a click
-    unsigned buttons_ = 0;          // held, as the machine knows them
-    unsigned swallowed_ = 0;        // buttons whose release is not the game's
+    Pointer pointer_{*this};
     bool f10_swallowed_ = false;    // the F10 of Ctrl+F10 is the window's
-    long acc_x_ = 0, acc_y_ = 0;    // motion not yet a whole mickey
 };
 
 }  // namespace host

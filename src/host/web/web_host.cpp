@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/common/keyboard.h"
+#include "host/common/pointer.h"
 #include "host/web/web_audio.h"
 #include "host/web/web_page.h"
 
@@ -40,18 +41,9 @@ constexpr double kPresentPeriodMs = 1000.0 / 60;
 
 double now_ms() { return emscripten_get_now(); }
 
-// Whole units of `value` * `num` / `den`, keeping what is left in `acc`.
-int scaled(int value, int num, int den, long& acc) {
-    if (den <= 0) return 0;
-    acc += long(value) * num;
-    const long whole = acc / den;
-    acc -= whole * den;
-    return int(whole);
-}
-
 }  // namespace
 
-struct WebHost::Impl {
+struct WebHost::Impl final : Pointer::Platform {
     Options options;
     bool open = false;
     pc::Picture picture;
@@ -74,13 +66,8 @@ struct WebHost::Impl {
 
     PcKeyboard keyboard;
 
-    // The mouse.
-    bool locked = false;        // the page holds the pointer
-    bool want_lock = false;     // asked the page for it
-    bool let_go = false;        // released by the player: wait for a click
-    unsigned buttons = 0;
-    unsigned swallowed = 0;     // the click that took the pointer
-    long acc_x = 0, acc_y = 0;
+    // The mouse; the page holds the pointer through its pointer lock.
+    Pointer pointer{*this};
 
     // The pad.
     bool pad = false;
@@ -100,12 +87,10 @@ struct WebHost::Impl {
         for (uint8_t b : bytes) pc::inbox().key_byte(b);
     }
 
-    void release_buttons() {
-        swallowed = 0;
-        if (buttons) {
-            buttons = 0;
-            pc::inbox().mouse_press(0);
-        }
+    // The page answers a request for the pointer lock later, with an event.
+    bool capture(bool on) override {
+        page_pointer_lock(on);
+        return false;
     }
 
     void on_event(const PageEvent& e, double now) {
@@ -118,49 +103,19 @@ struct WebHost::Impl {
             break;
         case PageEvent::FocusLost:
             send(keyboard.release_all());
-            release_buttons();
-            if (locked) let_go = true;
+            pointer.focus_lost();  // the page's lock goes with the focus by itself
             break;
-        case PageEvent::MouseMove: {
-            // Set free while the program steers, the mouse is the page's.
-            if (!locked && pc::mouse_steering()) break;
+        case PageEvent::MouseMove:
             // e.c, e.d: the picture's size on the page, in the motion's units.
-            int across = 0, down = 0;
-            pc::mouse_screen_mickeys(across, down);
-            const int dx = scaled(e.a, across, e.c, acc_x);
-            const int dy = scaled(e.b, down, e.d, acc_y);
-            if (dx || dy) pc::inbox().mouse_move(dx, dy);
+            pointer.motion(e.a, e.b, e.c, e.d);
             break;
-        }
-        case PageEvent::MouseButton: {
-            const unsigned bit = static_cast<unsigned>(e.a);
-            if (e.b) {
-                if (!locked && pc::mouse_steering()) {
-                    // The click that takes the pointer again is not the game's.
-                    let_go = false;
-                    swallowed |= bit;
-                    page_pointer_lock(true);
-                    want_lock = true;
-                    break;
-                }
-                buttons |= bit;
-            } else {
-                if (swallowed & bit) {
-                    swallowed &= ~bit;
-                    break;
-                }
-                buttons &= ~bit;
-            }
-            pc::inbox().mouse_press(buttons);
+        case PageEvent::MouseButton:
+            pointer.button(static_cast<unsigned>(e.a), e.b != 0);
             break;
-        }
         case PageEvent::PointerLock:
             // Lost without being let go by the host: the player pressed Esc
             // (the browser's own way out), which holds until a click.
-            if (locked && !e.a && want_lock) let_go = true;
-            locked = e.a != 0;
-            if (!locked) want_lock = false;
-            acc_x = acc_y = 0;
+            pointer.held(e.a != 0);
             break;
         case PageEvent::Pad:
             pad = true;
@@ -176,26 +131,13 @@ struct WebHost::Impl {
         }
     }
 
-    // The pointer follows the program: held while it steers by the mouse
-    // (unless the player let it go), free in the menus.
-    void follow_mouse() {
-        if (pc::mouse_steering()) {
-            if (!want_lock && !let_go) {
-                want_lock = true;
-                page_pointer_lock(true);
-            }
-        } else {
-            if (want_lock || locked) page_pointer_lock(false);
-            want_lock = false;
-            let_go = false;
-        }
-    }
-
     bool pump(double now) {
         ++stats.pumps;
         std::vector<PageEvent> events = page_take_events();
         for (const PageEvent& e : events) on_event(e, now);
-        follow_mouse();
+        // The pointer follows the program: held while it steers by the
+        // mouse (unless the player let it go), free in the menus.
+        pointer.follow();
         return !events.empty();
     }
 
