@@ -1,15 +1,13 @@
 // The SDL host.  The machine runs on the program's thread and calls `sync` at
-// every PC call; the host holds it to the wall clock, letting it run a few
-// milliseconds ahead and then sleeping until the wall clock has caught up, so
-// that it wakes a couple of hundred times a second rather than at every
-// device event.  It looks for the window's events a hundred times a second
-// at most (frames come 36 times a second), reads them when the display has
-// sent some (sdl_events.cpp), turns them into scan codes, mouse and stick
-// input, and shows a new frame when the screen has changed, no more
-// often than the display refreshes.  Frames are shown without waiting for
-// vertical sync, so that showing one never holds the program up for the
-// display.  How a frame is drawn into the window lives in sdl_video.cpp, the
-// sound device in sdl_audio.cpp.
+// every PC call; the pacer (host/common/pacer.cpp) holds it to the wall
+// clock and gives the host its turn while it waits.  The host looks for the
+// window's events a hundred times a second at most (frames come 36 times a
+// second), reads them when the display has sent some (sdl_events.cpp), turns
+// them into scan codes, mouse and stick input, and shows a new frame when the
+// screen has changed, no more often than the display refreshes.  Frames are
+// shown without waiting for vertical sync, so that showing one never holds
+// the program up for the display.  How a frame is drawn into the window
+// lives in sdl_video.cpp, the sound device in sdl_audio.cpp.
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
@@ -20,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
-#include <vector>
 
 #include "host/audio.h"
 #include "host/common/keyboard.h"
@@ -38,32 +35,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The machine may run this far ahead of the wall clock before the host
-// sleeps; it then sleeps until the wall clock has caught up with it.  The
-// program cannot tell (its time is the machine's), and a sleep every few
-// milliseconds costs far less than one at every device event.
-const uint64_t kAheadSlack = pc::ms_to_clocks(4);
-// The machine may fall this far behind the wall clock before it is made to
-// catch up.
-const uint64_t kBehindSlack = pc::ms_to_clocks(20);
-// A program that does not wait for this long gets a frame shown anyway.
-constexpr auto kBusyPresentPeriod = std::chrono::milliseconds(100);
-// Longest single sleep, so that input and frames keep flowing while the
-// machine waits.
-constexpr auto kLongestSleep = std::chrono::milliseconds(10);
-
 // SDL's scancodes are USB keyboard usages, which the PC keyboard model takes.
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_0 == 39 && SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_UP == 82 &&
                   SDL_SCANCODE_KP_0 == 98 && SDL_SCANCODE_LCTRL == 224 && SDL_SCANCODE_RGUI == 231,
               "SDL scancodes follow the USB usages");
 
-int64_t micros(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+// The pacer's wall time: nanoseconds of the steady clock.
+int64_t nanos(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
+Clock::time_point at_ns(int64_t ns) {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
+}
+int64_t micros(int64_t ns) { return ns / 1000; }
 
 }  // namespace
 
-struct SdlHost::Impl {
+struct SdlHost::Impl final : Pacer::Hooks {
+    explicit Impl(Pacer& p) : pacer(p) {}
+
+    Pacer& pacer;
     Options options;
     SDL_Window* window = nullptr;
     Screen screen;
@@ -74,19 +65,7 @@ struct SdlHost::Impl {
     bool audio = false;
     bool audio_file = false;
 
-    // Wall clock against machine clock.
-    bool anchored = false;
-    Clock::time_point wall_base;
-    uint64_t clock_base = 0;
-    uint64_t last_clock = 0;
-    uint64_t last_wall_check = 0;
-
     EventWatch events;
-    uint64_t shown_generation = UINT64_MAX;
-    Clock::time_point last_look;     // last picture taken from the machine
-    Clock::duration present_period = std::chrono::microseconds(16667);
-    uint64_t end_clock = UINT64_MAX;
-    bool close_sent = false;
 
     PcKeyboard keyboard;
 
@@ -101,23 +80,8 @@ struct SdlHost::Impl {
     JournalHost* journal = nullptr;
     bool paused = false;  // --pause-inactive and the window lacks focus
 
-    uint64_t wall_clock(Clock::time_point now) const {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - wall_base).count();
-        return clock_base + static_cast<uint64_t>(static_cast<unsigned __int128>(ns < 0 ? 0 : ns) * pc::kPitHz /
-                                                  1000000000u);
-    }
-    Clock::time_point wall_of(uint64_t clock) const {
-        const uint64_t d = clock > clock_base ? clock - clock_base : 0;
-        return wall_base + std::chrono::nanoseconds(
-                               static_cast<int64_t>(static_cast<unsigned __int128>(d) * 1000000000u / pc::kPitHz));
-    }
-
-    void send(const std::vector<uint8_t>& bytes) {
-        for (uint8_t b : bytes) pc::inbox().key_byte(b);
-    }
-
     void release_all_keys() {
-        send(keyboard.release_all());
+        pc::inbox().key_bytes(keyboard.release_all());
         mouse.release_buttons();
     }
 
@@ -125,10 +89,10 @@ struct SdlHost::Impl {
         if (e.type == SDL_KEYDOWN) {
             if (window_key(e)) return;
             if (e.repeat) return;  // the PC keyboard makes its own repeats
-            send(keyboard.down(e.keysym.scancode, e.keysym.sym, micros(Clock::now())));
+            pc::inbox().key_bytes(keyboard.down(e.keysym.scancode, e.keysym.sym, micros(wall_ns())));
         } else {
             if (window_key(e)) return;
-            send(keyboard.up(e.keysym.scancode));
+            pc::inbox().key_bytes(keyboard.up(e.keysym.scancode));
         }
     }
 
@@ -152,18 +116,17 @@ struct SdlHost::Impl {
     // anchored again afterwards, so the program never sees the gap.
     void stand_still() {
         audio_device_pause(true);
-        while (paused && !close_sent && !JournalHost::signal_pending()) {
+        while (paused && !pacer.run_ended() && !JournalHost::signal_pending()) {
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, 100)) {
                 on_event(e);
                 if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) break;
             }
-            present(Clock::now());
+            present(wall_ns());
         }
         paused = false;
         audio_device_pause(false);
-        wall_base = Clock::now();
-        clock_base = last_clock;
+        pacer.reanchor();
     }
 
     void toggle_fullscreen() {
@@ -175,7 +138,7 @@ struct SdlHost::Impl {
     // The window changed: the next frame is drawn whole, bars and all.
     void redraw() {
         events.sent();
-        shown_generation = UINT64_MAX;
+        pacer.look_again();
         force_present = true;
         screen.invalidate();
     }
@@ -221,20 +184,14 @@ struct SdlHost::Impl {
         return input;
     }
 
-    void present(Clock::time_point now) {
+    void present(int64_t now) override {
         if (screen.flip_pending()) {
             const Clock::time_point t0 = Clock::now();
             screen.flip();
             account(t0);
             return;
         }
-        // One look at the picture a display refresh at most, as a monitor
-        // scans it: a frame finished just after a look waits for the next,
-        // as it would for the next refresh.
-        const uint64_t generation = pc::screen_generation();
-        if (generation == shown_generation || now - last_look < present_period) return;
-        shown_generation = generation;
-        last_look = now;
+        if (!pacer.look_due(now)) return;
         const Clock::time_point t0 = Clock::now();
         pc::Rect changed;
         const bool fresh = pc::render_update(picture, changed);
@@ -307,11 +264,18 @@ struct SdlHost::Impl {
         stats.max_ms = std::max(stats.max_ms, ms);
     }
 
-    // Input, key repeat, the end of a timed run and the frame.  The frame is
-    // shown while the machine waits (`idle`), so that the time it takes comes
-    // out of a sleep instead of the program's time; a program that never
-    // waits still gets a frame shown now and then.
-    void service(uint64_t clock, Clock::time_point now, bool& input, bool idle) {
+    // The pacer's hooks: the steady clock, its sleeps, the window's events
+    // and the frame.
+    int64_t wall_ns() override { return nanos(Clock::now()); }
+
+    void sleep(int64_t, int64_t until) override {
+        ++stats.sleeps;
+        std::this_thread::sleep_until(at_ns(until));
+    }
+
+    bool take_input(int64_t now_ns) override {
+        const Clock::time_point now = at_ns(now_ns);
+        bool input = false;
         const EventWatch::Look look = events.look(now);
         if (look == EventWatch::Look::Read) {
             events.read(now);
@@ -326,38 +290,13 @@ struct SdlHost::Impl {
             mouse.update();
             if (mouse.captured() != captured) events.sent();
         }
-        send(keyboard.repeat(micros(now)));
-        if (!close_sent && clock >= end_clock) {
-            close_sent = true;
-            pc::inbox().request_close();
-            input = true;  // the program has to hear of it now
-        }
-        if (idle || now - last_look >= kBusyPresentPeriod) present(now);
-    }
-
-    // Sleeps until the wall clock reaches machine time `target`, keeping
-    // input and frames going.  With `wake_on_input`, returns at the first
-    // input event.
-    void wait_until(uint64_t target, bool wake_on_input) {
-        const Clock::time_point until = wall_of(target);
-        for (;;) {
-            Clock::time_point now = Clock::now();
-            bool input = false;
-            service(std::max(last_clock, wall_clock(now)), now, input, true);
-            if (input && wake_on_input) return;
-            now = Clock::now();
-            if (now >= until) return;
-            ++stats.sleeps;
-            std::this_thread::sleep_until(std::min(until, now + kLongestSleep));
-        }
+        pc::inbox().key_bytes(keyboard.repeat(micros(now_ns)));
+        return input;
     }
 };
 
-SdlHost::SdlHost() : impl_(new Impl) {}
-SdlHost::~SdlHost() {
-    finish();
-    delete impl_;
-}
+SdlHost::SdlHost() : impl_(std::make_unique<Impl>(*this)) {}
+SdlHost::~SdlHost() { finish(); }
 
 bool SdlHost::open(const Options& options, std::string& error) {
     Impl& m = *impl_;
@@ -414,10 +353,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
 
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
-        m.present_period = std::chrono::microseconds(1000000 / mode.refresh_rate);
-    }
-    if (options.seconds > 0) {
-        m.end_clock = static_cast<uint64_t>(options.seconds * static_cast<double>(pc::kPitHz) + 0.5);
+        set_refresh(int64_t(1000000 / mode.refresh_rate) * 1000);
     }
     {
         // Without a device the sound libraries print pages; one line here.
@@ -440,12 +376,13 @@ bool SdlHost::open(const Options& options, std::string& error) {
         m.audio_file = audio_file_open(options.audio);
         if (!m.audio_file) std::fprintf(stderr, "kestrion: %s: cannot write the sound capture\n", options.audio.c_str());
     }
-    m.last_look = Clock::now() - std::chrono::seconds(1);
+    begin(m, options.seconds);
     return true;
 }
 
 void SdlHost::finish() {
     Impl& m = *impl_;
+    end();
     if (m.audio) {
         audio_device_close();
         m.audio = false;
@@ -461,68 +398,6 @@ void SdlHost::finish() {
         SDL_Quit();
     }
     m.window = nullptr;
-}
-
-uint64_t SdlHost::sync(uint64_t clock) {
-    Impl& m = *impl_;
-    if (!m.window) return std::max(clock, m.last_clock);  // finished: the exit handlers run on
-    if (!m.anchored) {
-        m.anchored = true;
-        m.wall_base = Clock::now();
-        m.clock_base = clock;
-    }
-    if (clock < m.last_clock) clock = m.last_clock;
-    m.last_clock = clock;
-    // Reading the wall clock at every PC call is wasted work; half a
-    // millisecond of machine time between looks is plenty (the machine may
-    // then be that much further ahead before it sleeps, well inside what
-    // nobody can tell).
-    if (clock - m.last_wall_check < pc::kPitHz / 2000 && m.last_wall_check != 0) return clock;
-    m.last_wall_check = clock;
-    const Clock::time_point now = Clock::now();
-    const uint64_t wall = m.wall_clock(now);
-    bool input = false;
-    const bool ahead = clock > wall + kAheadSlack;
-    if (ahead) {
-        m.wait_until(clock, false);
-    } else {
-        m.service(clock, now, input, false);
-    }
-    // The machine keeps its own time while it is less than kBehindSlack
-    // behind the wall clock: the small overruns of native work and of the
-    // host itself are made up by the next sleep, so the program's timing is
-    // what its own costs make it, as on the virtual clock.  Further behind
-    // (a slow host, a long hold-up), it catches up at once.
-    // (Without a sleep the wall clock has hardly moved since it was read.)
-    const uint64_t wall_after = ahead ? m.wall_clock(Clock::now()) : wall;
-    const uint64_t result = wall_after > clock + kBehindSlack ? wall_after : clock;
-    m.last_clock = result;
-    return result;
-}
-
-uint64_t SdlHost::idle_until(uint64_t deadline) {
-    Impl& m = *impl_;
-    if (!m.window) return std::max(deadline, m.last_clock);
-    if (!m.anchored) return sync(deadline);
-    // A machine with nothing planned may name a deadline far away; sleep
-    // a second at most and let it ask again.
-    if (deadline > m.last_clock + pc::kPitHz) deadline = m.last_clock + pc::kPitHz;
-    const Clock::time_point now = Clock::now();
-    const uint64_t wall = m.wall_clock(now);
-    if (deadline <= wall + kAheadSlack) {
-        // Within the slack the machine jumps to its deadline at once; the
-        // sleep comes when it is further ahead.  Input still breaks in.
-        bool input = false;
-        const uint64_t reached = std::max(m.last_clock, wall);
-        m.service(reached, now, input, true);
-        const uint64_t result = input ? reached : std::max(deadline, m.last_clock);
-        m.last_clock = result;
-        return result;
-    }
-    m.wait_until(deadline, true);
-    const uint64_t result = std::max(m.last_clock, m.wall_clock(Clock::now()));
-    m.last_clock = result;
-    return result;
 }
 
 SdlHost::Stats SdlHost::stats() const { return impl_->stats; }

@@ -3,15 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/common/options.h"
-#include "host/common/peripherals.h"
-#include "pc/machine.h"
+#include "host/common/pacer.h"
 
 namespace host {
 
-class SdlHost : public pc::Host {
+// The machine's time is held to the wall clock by the pacer; the window
+// host gives it the wall clock, its sleeps, the window's events and frames.
+class SdlHost : public Pacer {
 public:
     SdlHost();
     ~SdlHost() override;
@@ -20,14 +22,6 @@ public:
     bool open(const Options& options, std::string& error);
     // Closes the audio device and the window.  Runs at process exit.
     void finish();
-
-    uint64_t sync(uint64_t clock) override;
-    uint64_t idle_until(uint64_t deadline) override;
-    void audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) override;
-    // The printer's paper is "kestrion.prn" beside the game; COM1 is the
-    // terminal.
-    bool printer_out(uint8_t byte) override { return peripherals_.print(byte); }
-    void serial_out(int port, uint8_t byte) override { peripherals_.serial(port, byte); }
 
     // What showing frames has cost so far (for measurements).
     struct Stats {
@@ -44,11 +38,13 @@ public:
     // The journal that hears of the window's screenshots.
     void set_journal(class JournalHost* journal);
 
+    // The machine's sound goes to the audio device and to --audio's file.
+    void audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) override;
+
     struct Impl;
 
 private:
-    Impl* impl_;
-    Peripherals peripherals_{"kestrion.prn"};
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace host

@@ -1,10 +1,11 @@
-// The browser host.  The machine calls `sync` at its PC calls; the host lets
-// it run a few milliseconds ahead of the wall clock (the page's monotonic
-// clock) and then sleeps until the wall clock has caught up.  A sleep gives
-// the page back to the browser, which runs the page's handlers meanwhile:
-// they queue the input, and the host takes the queue at its next look (at
-// most every 10 ms), as the window host reads its events.  A program that is
-// busy for long is still made to give the page a moment now and then.
+// The browser host.  The machine calls `sync` at its PC calls; the pacer
+// (host/common/pacer.cpp) lets it run a few milliseconds ahead of the wall
+// clock (the page's monotonic clock) and then sleeps until the wall clock has
+// caught up.  A sleep gives the page back to the browser, which runs the
+// page's handlers meanwhile: they queue the input, and the host takes the
+// queue at its next look (at most every 10 ms), as the window host reads its
+// events.  A program that is busy for long is still made to give the page a
+// moment now and then.
 //
 // The picture goes to the canvas while the machine waits: only the rectangle
 // that changed is converted into the RGBA buffer here in the module's memory
@@ -29,21 +30,20 @@ namespace host {
 
 namespace {
 
-const uint64_t kAheadSlack = pc::ms_to_clocks(4);
-const uint64_t kBehindSlack = pc::ms_to_clocks(20);
-constexpr double kPumpEveryMs = 10;
-constexpr double kBusyPresentMs = 100;
-constexpr double kLongestSleepMs = 10;
+// The page's input queue is taken this often at most.
+constexpr int64_t kPumpEveryNs = 10'000'000;
 // A program that never waits still lets the page run this often.
-constexpr double kYieldEveryMs = 30;
-// One look at the picture per display refresh at most.
-constexpr double kPresentPeriodMs = 1000.0 / 60;
+constexpr int64_t kYieldEveryNs = 30'000'000;
 
-double now_ms() { return emscripten_get_now(); }
+// The page's monotonic clock, in the pacer's nanoseconds.
+int64_t now_ns() { return static_cast<int64_t>(emscripten_get_now() * 1e6); }
 
 }  // namespace
 
-struct WebHost::Impl final : Pointer::Platform {
+struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
+    explicit Impl(Pacer& p) : pacer(p) {}
+
+    Pacer& pacer;
     Options options;
     bool open = false;
     pc::Picture picture;
@@ -51,18 +51,8 @@ struct WebHost::Impl final : Pointer::Platform {
     std::vector<uint8_t> rgba;  // the canvas's pixels, RGBA, row after row
     bool force_present = true;
 
-    bool anchored = false;
-    double wall_base = 0;
-    uint64_t clock_base = 0;
-    uint64_t last_clock = 0;
-    uint64_t last_wall_check = 0;
-
-    double last_pump = -1e9;
-    double last_yield = 0;
-    double last_look = -1e9;
-    uint64_t shown_generation = UINT64_MAX;
-    uint64_t end_clock = UINT64_MAX;
-    bool close_sent = false;
+    bool pumped = false;
+    int64_t last_pump = 0;
 
     PcKeyboard keyboard;
 
@@ -74,35 +64,22 @@ struct WebHost::Impl final : Pointer::Platform {
 
     WebStats& stats = web_stats();
 
-    uint64_t wall_clock(double ms) const {
-        const double d = ms - wall_base;
-        return clock_base + static_cast<uint64_t>((d < 0 ? 0 : d) * (static_cast<double>(pc::kPitHz) / 1000.0));
-    }
-    double wall_of(uint64_t clock) const {
-        const uint64_t d = clock > clock_base ? clock - clock_base : 0;
-        return wall_base + static_cast<double>(d) * 1000.0 / static_cast<double>(pc::kPitHz);
-    }
-
-    void send(const std::vector<uint8_t>& bytes) {
-        for (uint8_t b : bytes) pc::inbox().key_byte(b);
-    }
-
     // The page answers a request for the pointer lock later, with an event.
     bool capture(bool on) override {
         page_pointer_lock(on);
         return false;
     }
 
-    void on_event(const PageEvent& e, double now) {
+    void on_event(const PageEvent& e, int64_t now) {
         switch (e.kind) {
         case PageEvent::KeyDown:
-            send(keyboard.down(e.a, e.b, static_cast<int64_t>(now * 1000)));
+            pc::inbox().key_bytes(keyboard.down(e.a, e.b, now / 1000));
             break;
         case PageEvent::KeyUp:
-            send(keyboard.up(e.a));
+            pc::inbox().key_bytes(keyboard.up(e.a));
             break;
         case PageEvent::FocusLost:
-            send(keyboard.release_all());
+            pc::inbox().key_bytes(keyboard.release_all());
             pointer.focus_lost();  // the page's lock goes with the focus by itself
             break;
         case PageEvent::MouseMove:
@@ -131,7 +108,7 @@ struct WebHost::Impl final : Pointer::Platform {
         }
     }
 
-    bool pump(double now) {
+    bool pump(int64_t now) {
         ++stats.pumps;
         std::vector<PageEvent> events = page_take_events();
         for (const PageEvent& e : events) on_event(e, now);
@@ -141,11 +118,23 @@ struct WebHost::Impl final : Pointer::Platform {
         return !events.empty();
     }
 
-    void present(double now) {
-        const uint64_t generation = pc::screen_generation();
-        if (generation == shown_generation || now - last_look < kPresentPeriodMs) return;
-        shown_generation = generation;
-        last_look = now;
+    // The pacer's hooks: the page's clock, sleeps that give the page back
+    // to the browser, its input queue and the canvas.
+    int64_t wall_ns() override { return now_ns(); }
+
+    bool take_input(int64_t now) override {
+        bool input = false;
+        if (!pumped || now - last_pump >= kPumpEveryNs) {
+            pumped = true;
+            last_pump = now;
+            input = pump(now);
+        }
+        pc::inbox().key_bytes(keyboard.repeat(now / 1000));
+        return input;
+    }
+
+    void present(int64_t now) override {
+        if (!pacer.look_due(now)) return;
         pc::Rect changed;
         const bool fresh = pc::render_update(picture, changed);
         const int w = picture.width, h = picture.height;
@@ -185,58 +174,27 @@ struct WebHost::Impl final : Pointer::Platform {
             shown.width = 0;
     }
 
-    void service(uint64_t clock, double now, bool& input, bool idle) {
-        if (now - last_pump >= kPumpEveryMs) {
-            last_pump = now;
-            if (pump(now)) input = true;
-        }
-        send(keyboard.repeat(static_cast<int64_t>(now * 1000)));
-        if (!close_sent && clock >= end_clock) {
-            close_sent = true;
-            pc::inbox().request_close();
-            input = true;
-        }
-        if (idle || now - last_look >= kBusyPresentMs) present(now);
-    }
-
-    void sleep(double ms) {
+    // The page reads the figures only while the program sleeps, so they
+    // are brought up to date just before.
+    void sleep(int64_t now, int64_t until) override {
         ++stats.sleeps;
+        stats.clock = double(pacer.last_clock() - pacer.anchor_clock());
+        stats.wall_ms = double(now - pacer.anchor_wall()) / 1e6;
+        const int64_t ms = (until - now) / 1000000;
         emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
-        last_yield = now_ms();
-    }
-
-    void wait_until(uint64_t target, bool wake_on_input) {
-        const double until = wall_of(target);
-        for (;;) {
-            double now = now_ms();
-            bool input = false;
-            service(std::max(last_clock, wall_clock(now)), now, input, true);
-            if (input && wake_on_input) return;
-            now = now_ms();
-            if (now >= until) return;
-            sleep(std::min(until - now, kLongestSleepMs));
-        }
-    }
-
-    void publish() {
-        stats.clock = double(last_clock - clock_base);
-        stats.wall_ms = now_ms() - wall_base;
     }
 };
 
-WebHost::WebHost() : impl_(new Impl) {}
-WebHost::~WebHost() {
-    finish();
-    delete impl_;
-}
+WebHost::WebHost() : impl_(std::make_unique<Impl>(*this)) {}
+WebHost::~WebHost() { finish(); }
 
 bool WebHost::open(const Options& options, std::string& error) {
     Impl& m = *impl_;
     m.options = options;
     if (!page_attach(error)) return false;
-    if (options.seconds > 0) {
-        m.end_clock = static_cast<uint64_t>(options.seconds * static_cast<double>(pc::kPitHz) + 0.5);
-    }
+    set_refresh(1'000'000'000 / 60);
+    set_yield_every(kYieldEveryNs);
+    begin(m, options.seconds);
     m.open = true;
     return true;
 }
@@ -245,58 +203,8 @@ void WebHost::finish() {
     Impl& m = *impl_;
     if (!m.open) return;
     m.open = false;
+    end();
     page_finished();
-}
-
-uint64_t WebHost::sync(uint64_t clock) {
-    Impl& m = *impl_;
-    if (!m.open) return std::max(clock, m.last_clock);
-    if (!m.anchored) {
-        m.anchored = true;
-        m.wall_base = now_ms();
-        m.last_yield = m.wall_base;
-        m.clock_base = clock;
-    }
-    if (clock < m.last_clock) clock = m.last_clock;
-    m.last_clock = clock;
-    if (clock - m.last_wall_check < pc::kPitHz / 10000 && m.last_wall_check != 0) return clock;
-    m.last_wall_check = clock;
-    const double now = now_ms();
-    const uint64_t wall = m.wall_clock(now);
-    bool input = false;
-    if (clock > wall + kAheadSlack) {
-        m.wait_until(clock, false);
-    } else {
-        m.service(clock, now, input, false);
-        if (now - m.last_yield >= kYieldEveryMs) m.sleep(0);
-    }
-    const uint64_t wall_after = m.wall_clock(now_ms());
-    const uint64_t result = wall_after > clock + kBehindSlack ? wall_after : clock;
-    m.last_clock = result;
-    m.publish();
-    return result;
-}
-
-uint64_t WebHost::idle_until(uint64_t deadline) {
-    Impl& m = *impl_;
-    if (!m.open) return std::max(deadline, m.last_clock);
-    if (!m.anchored) return sync(deadline);
-    if (deadline > m.last_clock + pc::kPitHz) deadline = m.last_clock + pc::kPitHz;
-    const double now = now_ms();
-    const uint64_t wall = m.wall_clock(now);
-    uint64_t result;
-    if (deadline <= wall + kAheadSlack) {
-        bool input = false;
-        const uint64_t reached = std::max(m.last_clock, wall);
-        m.service(reached, now, input, true);
-        result = input ? reached : std::max(deadline, m.last_clock);
-    } else {
-        m.wait_until(deadline, true);
-        result = std::max(m.last_clock, m.wall_clock(now_ms()));
-    }
-    m.last_clock = result;
-    m.publish();
-    return result;
 }
 
 void WebHost::audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) {

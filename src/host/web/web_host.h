@@ -6,15 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/common/options.h"
-#include "host/common/peripherals.h"
-#include "pc/machine.h"
+#include "host/common/pacer.h"
 
 namespace host {
 
-class WebHost : public pc::Host {
+class WebHost : public Pacer {
 public:
     WebHost();
     ~WebHost() override;
@@ -23,18 +23,12 @@ public:
     bool open(const Options& options, std::string& error);
     void finish();
 
-    uint64_t sync(uint64_t clock) override;
-    uint64_t idle_until(uint64_t deadline) override;
     void audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) override;
-    // The printer's paper is "kestrion.prn" in the game's folder.
-    bool printer_out(uint8_t byte) override { return peripherals_.print(byte); }
-    void serial_out(int port, uint8_t byte) override { peripherals_.serial(port, byte); }
 
     struct Impl;
 
 private:
-    Impl* impl_;
-    Peripherals peripherals_{"kestrion.prn"};
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace host
