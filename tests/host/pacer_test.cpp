@@ -12,9 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "../common/machine_calls.h"
 #include "host/common/pacer.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
 
 namespace {
 
@@ -68,12 +67,6 @@ struct FakeHost : Pacer::Hooks {
     }
 };
 
-void set_mode(uint16_t mode) {
-    REGS r{};
-    r.x.ax = mode;
-    int86(0x10, &r, &r);
-}
-
 // A pacer with its host, anchored: machine time c0 at wall time t0.
 struct Rig {
     Rig() {
@@ -90,14 +83,7 @@ struct Rig {
     const uint64_t c0 = clocks(1000);
 };
 
-class PacerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(pc::start(pc::Config{}, nullptr));
-        pc::inbox().entries().clear();
-    }
-    void TearDown() override { pc::inbox().entries().clear(); }
-};
+using PacerTest = FreshMachine;
 
 TEST_F(PacerTest, SyncHoldsTheMachineToTheWallClock) {
     struct Case {
@@ -256,7 +242,7 @@ TEST_F(PacerTest, ThePictureIsLookedAtOnceARefreshAtMostAndWhenItChanged) {
     };
     const int64_t base = 1000 * kMs;
     for (const Step& s : steps) {
-        if (s.change) set_mode(0x13);
+        if (s.change) set_video_mode(0x13);
         EXPECT_EQ(pacer.look_due(base + int64_t(s.ms * double(kMs))), s.due) << s.ms;
     }
     pacer.look_again();
@@ -269,7 +255,7 @@ TEST_F(PacerTest, ABusyMachineHasAFrameShownEvery100ms) {
     Rig r;  // the anchoring call looked at the picture
     r.host.looks = 0;
     for (int ms = 1; ms <= 250; ++ms) {
-        if (ms % 10 == 0) set_mode(0x13);
+        if (ms % 10 == 0) set_video_mode(0x13);
         r.host.now = r.wall(ms);
         r.pacer.sync(r.c0 + clocks(ms));
     }

@@ -9,33 +9,15 @@
 
 #include <vector>
 
+#include "../common/machine_calls.h"
 #include "host/common/pointer.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
 
 namespace {
 
 using host::Pointer;
 
-REGS mouse(uint16_t ax) {
-    REGS r{};
-    r.x.ax = ax;
-    int86(0x33, &r, &r);
-    return r;
-}
-
-void set_mode(uint16_t mode) {
-    REGS r{};
-    r.x.ax = mode;
-    int86(0x10, &r, &r);
-}
-
-// The program steering: the game's screen, the motion counters read.
-void steer() {
-    set_mode(0x12);
-    mouse(0x000B);
-}
-void menu() { set_mode(0x13); }
+void steer() { steer_by_mouse(); }
+void menu() { set_video_mode(0x13); }
 
 struct FakePlatform : Pointer::Platform {
     bool at_once = true;  // holds the pointer as asked, or answers later
@@ -46,14 +28,8 @@ struct FakePlatform : Pointer::Platform {
     }
 };
 
-class PointerTest : public ::testing::Test {
+class PointerTest : public FreshMachine {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(pc::start(pc::Config{}, nullptr));
-        pc::inbox().entries().clear();
-    }
-    void TearDown() override { pc::inbox().entries().clear(); }
-
     // What the pointer posted since the last call.
     static std::vector<pc::Input> posted() {
         std::vector<pc::Input> out;

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "../common/machine_calls.h"
 #include "host/sdl/sdl_mouse.h"
-#include "pc/dos.h"
 #include "pc/machine.h"
 #include "virtual_display.h"
 
@@ -23,20 +23,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 #endif
 
 namespace {
-
-REGS mouse(uint16_t ax, uint16_t bx = 0) {
-    REGS r{};
-    r.x.ax = ax;
-    r.x.bx = bx;
-    int86(0x33, &r, &r);
-    return r;
-}
-
-void set_mode(uint16_t mode) {
-    REGS r{};
-    r.x.ax = mode;
-    int86(0x10, &r, &r);
-}
 
 SDL_Event motion(int xrel, int yrel) {
     SDL_Event e{};
@@ -88,10 +74,7 @@ protected:
         SDL_Quit();
     }
     // The program steering: the game's screen, the motion counters read.
-    static void steer() {
-        set_mode(0x12);
-        mouse(0x000B);
-    }
+    static void steer() { steer_by_mouse(); }
     bool captured() const {
         const bool relative = SDL_GetRelativeMouseMode() == SDL_TRUE;
         const std::string title = SDL_GetWindowTitle(window_);
@@ -122,14 +105,14 @@ TEST_F(SdlMouseTest, CaptureFollowsTheProgramAndThePlayer) {
     EXPECT_FALSE(captured());
     // The free pointer's motion is the desktop's.
     mouse_.on_event(motion(100, 0));
-    EXPECT_EQ(mouse(0x000B).x.cx, 0);
+    EXPECT_EQ(mouse_call(0x000B).x.cx, 0);
 
     // A click captures again and the game never sees it.
     EXPECT_TRUE(mouse_.on_event(button(true)));
     EXPECT_TRUE(captured());
     EXPECT_TRUE(mouse_.on_event(button(false)));
-    EXPECT_EQ(mouse(0x0005, 0).x.bx, 0);
-    EXPECT_EQ(mouse(0x0006, 0).x.bx, 0);
+    EXPECT_EQ(mouse_call(0x0005, 0).x.bx, 0);
+    EXPECT_EQ(mouse_call(0x0006, 0).x.bx, 0);
     // F10 alone is the game's.
     EXPECT_FALSE(mouse_.on_event(f10(true, 0)));
     EXPECT_FALSE(mouse_.on_event(f10(false, 0)));
@@ -142,12 +125,12 @@ TEST_F(SdlMouseTest, CaptureFollowsTheProgramAndThePlayer) {
     EXPECT_FALSE(captured());
 
     // A menu frees the pointer; the next game captures it by itself.
-    set_mode(0x13);
+    set_video_mode(0x13);
     mouse_.update();
     EXPECT_FALSE(captured());
     mouse_.on_event(button(true));
     mouse_.on_event(button(false));
-    EXPECT_EQ(mouse(0x0005, 0).x.bx, 1) << "in a menu a click is the game's";
+    EXPECT_EQ(mouse_call(0x0005, 0).x.bx, 1) << "in a menu a click is the game's";
     steer();
     mouse_.update();
     EXPECT_TRUE(captured());
@@ -167,9 +150,9 @@ TEST_F(SdlMouseTest, MotionIsScaledToTheWindow) {
         {0x13, -1, 0, -1, 0},
     };
     for (const auto& c : cases) {
-        set_mode(c.mode);
+        set_video_mode(c.mode);
         mouse_.on_event(motion(c.xrel, c.yrel));
-        REGS r = mouse(0x000B);
+        REGS r = mouse_call(0x000B);
         EXPECT_EQ(int16_t(r.x.cx), c.mickeys_x) << c.xrel;
         EXPECT_EQ(int16_t(r.x.dx), c.mickeys_y) << c.yrel;
     }
