@@ -65,7 +65,9 @@ bool load_journal(const std::string& path, Journal& out, std::string& error);
 // The host the machine sees when a run records or replays (and always, so
 // that a signal ends the run the way a closed window does): it passes every
 // call on to the real host, journals what the real host did, or plays a
-// journal back in its place.
+// journal back in its place.  Input is journaled where it enters the
+// machine: the inbox, as the real host's call returns (see pc::Inbox); a
+// replay rewrites the inbox at the same place.
 class JournalHost : public pc::Host {
 public:
     explicit JournalHost(pc::Host* inner) : inner_(inner) {}
