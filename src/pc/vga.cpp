@@ -113,20 +113,45 @@ void load_default_palette() {
 }
 
 // ---- cursor ----------------------------------------------------------------------
+// The data area keeps the position as the program set it, rows and columns
+// past the screen included; the CRTC's cursor location follows it, and the
+// picture shows no cursor where that location lies off the screen.
 void store_cursor(int row, int col) {
     uint8_t* b = bda();
     b[0x50] = uint8_t(col);
     b[0x51] = uint8_t(row);
-    uint16_t pos = uint16_t(row * kTextCols + col);
+    uint16_t pos = uint16_t((row & 0xFF) * kTextCols + (col & 0xFF));
     g.crtc[0x0E] = uint8_t(pos >> 8);
     g.crtc[0x0F] = uint8_t(pos);
     changed();
+}
+
+// The CRTC's first and last cursor lines for a shape that a program sets.
+// Programs give shapes for an 8-line cell; the BIOS moves such a shape into
+// the 16-line cell: a short one near the bottom keeps its height and ends on
+// line 14 (06h/07h becomes 0Dh/0Eh), a taller one reaching the bottom grows
+// to line 15, one in the top half stays.  Shapes with a line past 7, with bits
+// 5-7 set (bit 5 hides the cursor) or with the first line after the last are
+// written as they are.
+constexpr int kCellLines = 16;
+
+void scaled_cursor_shape(uint8_t& start, uint8_t& end) {
+    if (start > 7 || end > 7 || end < start || end <= 3) return;
+    const int bottom = kCellLines - 1;
+    if (end - start >= 3) {
+        if (start > 2) start = uint8_t(kCellLines / 2);
+        end = uint8_t(bottom);
+    } else {
+        start = uint8_t(bottom - 1 - (end - start));
+        end = uint8_t(bottom - 1);
+    }
 }
 
 void set_cursor_shape(uint8_t start, uint8_t end) {
     uint8_t* b = bda();
     b[0x60] = end;
     b[0x61] = start;
+    scaled_cursor_shape(start, end);
     g.crtc[0x0A] = start;
     g.crtc[0x0B] = end;
     changed();
@@ -301,16 +326,13 @@ void int10(REGS& r, SREGS& s) {
     switch (r.h.ah) {
     case 0x00: set_mode(r.h.al); break;
     case 0x01: set_cursor_shape(r.h.ch, r.h.cl); break;
-    case 0x02: vga::set_cursor(r.h.dh, r.h.dl); break;
-    case 0x03: {
-        int row, col;
-        vga::cursor(row, col);
-        r.h.dh = uint8_t(row);
-        r.h.dl = uint8_t(col);
+    case 0x02: store_cursor(r.h.dh, r.h.dl); break;
+    case 0x03:
+        r.h.dh = bda()[0x51];
+        r.h.dl = bda()[0x50];
         r.h.ch = bda()[0x61];
         r.h.cl = bda()[0x60];
         break;
-    }
     case 0x05: break;  // one display page is all there is
     case 0x06:
     case 0x07: {
@@ -828,12 +850,6 @@ void cursor(int& row, int& col) {
     if (row >= kTextRows) row = kTextRows - 1;
 }
 
-void set_cursor(int row, int col) {
-    row = std::clamp(row, 0, kTextRows - 1);
-    col = std::clamp(col, 0, kTextCols - 1);
-    store_cursor(row, col);
-}
-
 void scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
     bottom = std::min(bottom, kTextRows - 1);
     right = std::min(right, kTextCols - 1);
@@ -1027,10 +1043,12 @@ void render(Picture& out) {
     out.width = 640;
     out.height = 400;
     out.rgb.resize(size_t(640) * 400);
-    int cur_row, cur_col;
-    vga::cursor(cur_row, cur_col);
+    // The cursor sits at the CRTC's cursor location, when that is on the
+    // screen.
+    const int location = g.crtc[0x0E] << 8 | g.crtc[0x0F];
+    const int cur_row = location / kTextCols, cur_col = location % kTextCols;
     uint8_t cstart = g.crtc[0x0A], cend = g.crtc[0x0B] & 0x1F;
-    bool cursor_on = !(cstart & 0x20) && (cstart & 0x1F) <= cend;
+    bool cursor_on = !(cstart & 0x20) && (cstart & 0x1F) <= cend && location < kTextRows * kTextCols;
     for (int row = 0; row < kTextRows; ++row)
         for (int col = 0; col < kTextCols; ++col) {
             int off = text_offset(row, col);

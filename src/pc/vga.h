@@ -55,9 +55,10 @@ bool masked_done(const MaskedWrite& w);
 // The linear windows of dos.h's video_memory.
 uint8_t* window(uint16_t segment);
 
-// Text services for the console: the cursor of page 0 and teletype output.
+// Text services for the console: the cursor of page 0 (a position set past
+// the screen reads as the nearest cell on it, where output then goes) and
+// teletype output.
 void cursor(int& row, int& col);
-void set_cursor(int row, int col);
 // Writes one character as the console does: CR, LF, BS, BEL and TAB act,
 // anything else is stored with `attribute`; scrolls at the bottom.
 void teletype(uint8_t ch, uint8_t attribute);
