@@ -24,6 +24,7 @@
 #include "host/common/wav.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_video.h"
+#include "host/sdl/sdl_mono.h"
 #include "host/sdl/sdl_mouse.h"
 #include "host/sdl/sdl_pad.h"
 #include "host/sdl/sdl_window.h"
@@ -74,6 +75,8 @@ struct SdlHost::Impl final : Pacer::Hooks {
     SdlMouse mouse;
 
     SdlPad pad;
+
+    MonoWindow mono;  // the second monitor, once the program writes to it
 
     WindowKeys window_keys;
     Fullscreen fullscreen_switch;
@@ -151,6 +154,11 @@ struct SdlHost::Impl final : Pacer::Hooks {
             pc::inbox().request_close();
             break;
         case SDL_WINDOWEVENT:
+            // Closing the second monitor's window closes it alone.
+            if (mono.owns(e.window)) {
+                mono.on_window_event(e.window);
+                break;
+            }
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::inbox().request_close();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 release_all_keys();
@@ -193,6 +201,7 @@ struct SdlHost::Impl final : Pacer::Hooks {
         }
         if (!pacer.look_due(now)) return;
         const Clock::time_point t0 = Clock::now();
+        mono.update();
         pc::Rect changed;
         const bool fresh = pc::render_update(picture, changed);
         stats.render_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -392,6 +401,7 @@ void SdlHost::finish() {
         m.audio_file = false;
     }
     m.pad.close();
+    m.mono.close();
     m.screen.close();
     if (m.window) {
         SDL_DestroyWindow(m.window);
