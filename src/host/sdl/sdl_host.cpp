@@ -154,8 +154,11 @@ struct SdlHost::Impl final : Pacer::Hooks {
             pc::inbox().request_close();
             break;
         case SDL_WINDOWEVENT:
-            // Closing the second monitor's window closes it alone.
+            // Closing the second monitor's window closes it alone; keys
+            // typed into it are the game's, so with the focus there the
+            // game plays on.
             if (mono.owns(e.window)) {
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) paused = false;
                 mono.on_window_event(e.window);
                 break;
             }
@@ -193,6 +196,8 @@ struct SdlHost::Impl final : Pacer::Hooks {
     }
 
     void present(int64_t now) override {
+        // The second monitor has its own page, whatever the main screen does.
+        mono.update(now);
         if (screen.flip_pending()) {
             const Clock::time_point t0 = Clock::now();
             screen.flip();
@@ -201,7 +206,6 @@ struct SdlHost::Impl final : Pacer::Hooks {
         }
         if (!pacer.look_due(now)) return;
         const Clock::time_point t0 = Clock::now();
-        mono.update();
         pc::Rect changed;
         const bool fresh = pc::render_update(picture, changed);
         stats.render_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -363,6 +367,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
         set_refresh(int64_t(1000000 / mode.refresh_rate) * 1000);
+        m.mono.set_refresh(int64_t(1000000 / mode.refresh_rate) * 1000);
     }
     {
         // Without a device the sound libraries print pages; one line here.

@@ -7,13 +7,16 @@
 
 namespace host {
 
-void MonoWindow::update() {
-    if (dismissed_) return;
+void MonoWindow::update(int64_t now) {
+    if (dismissed_ || (looked_ && now - last_look_ < refresh_ns_)) return;
+    looked_ = true;
+    last_look_ = now;
     const uint64_t generation = pc::mono_generation();
     if (generation == 0) return;  // the program has not written there
     if (!window_) {
-        // The game's window keeps the keyboard when the second one appears.
-        SDL_Window* focused = SDL_GetKeyboardFocus();
+        // The game's window keeps the keyboard when the second one appears,
+        // where the window system lets it.
+        SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
         window_ = SDL_CreateWindow("Kestrion - monochrome monitor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    640, 400, SDL_WINDOW_RESIZABLE);
         if (!window_) {
@@ -21,7 +24,6 @@ void MonoWindow::update() {
             dismissed_ = true;
             return;
         }
-        if (focused) SDL_RaiseWindow(focused);
         invalid_ = true;
     }
     if (!invalid_ && generation == shown_) return;
