@@ -112,6 +112,8 @@ int start_machine(const Options& options_in, const char* program) {
         std::function<void(const std::string&)> shot;
         if (headless_host) shot = [](const std::string& name) { headless_host->take_shot(name); };
         journal_host->replay(std::move(journal), shot);
+        if (headless_host)
+            journal_host->set_mono_shot([](const std::string& name) { headless_host->take_shot(name, true); });
     } else if (!options.record.empty()) {
         journal_host->record(options.record, config);
     }

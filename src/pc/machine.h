@@ -170,6 +170,16 @@ bool render_update(Picture& picture, Rect& changed);
 // Bumped whenever anything visible may have changed.
 uint64_t screen_generation();
 
+// The second monitor: the monochrome card's text page (B000h), 80 x 25
+// cells, as its monitor shows it, 640 x 400 with the text mode's 8 x 16
+// glyphs in green on black (bright for intensity, reverse video and
+// underline as the attribute says).
+void render_mono(Picture& out);
+// 0 until the program is seen to have changed the page, then bumped each
+// time a call finds it changed since the call before (a host asks at its
+// display refresh).  Costs nothing while the program never writes there.
+uint64_t mono_generation();
+
 // --- console ----------------------------------------------------------------
 // Where DOS standard output is copied besides the text screen (default: the
 // host process's standard output).

@@ -40,6 +40,18 @@ struct Vga {
 };
 Vga g;
 
+// The monochrome page as the last look at it found it: its first screen of
+// cells, and how often it was seen to change.  The page is compared only
+// once the program has written to it (a byte write, or its window handed
+// out), so a program that never does costs nothing.
+constexpr size_t kMonoBytes = size_t(kTextCols) * kTextRows * 2;
+struct MonoSeen {
+    uint8_t cells[kMonoBytes];
+    uint64_t generation = 0;
+    bool touched = false;
+};
+MonoSeen mono_seen;
+
 // What changed since the last render_update: everything, or a range of
 // mode-12h rows.
 bool dirty_all = true;
@@ -437,6 +449,9 @@ void vga_reset(const Config&) {
         g.mono[i] = 0x20;
         g.mono[i + 1] = 0x07;
     }
+    std::memcpy(mono_seen.cells, g.mono, kMonoBytes);
+    mono_seen.generation = 0;
+    mono_seen.touched = false;
     std::memset(g.crtc, 0, sizeof g.crtc);
     g.seq_index = g.gc_index = g.crtc_index = 0;
     g.attr_flip = false;
@@ -826,7 +841,8 @@ void write_byte(uint32_t linear, uint8_t value) {
             return;
         }
     } else if (linear < 0xB8000) {
-        g.mono[linear - 0xB0000] = value;  // never on the screen
+        g.mono[linear - 0xB0000] = value;  // on the second monitor only
+        mono_seen.touched = true;
     } else {
         differs = g.text[linear - 0xB8000] != value;
         g.text[linear - 0xB8000] = value;
@@ -838,7 +854,9 @@ uint8_t* window(uint16_t segment) {
     switch (segment) {
     case 0xA000: return g.mode == 0x13 ? g.linear : nullptr;
     case 0xB800: return g.text;
-    case 0xB000: return g.mono;
+    case 0xB000:
+        mono_seen.touched = true;
+        return g.mono;
     default: return nullptr;
     }
 }
@@ -1064,6 +1082,48 @@ void render(Picture& out) {
                     y <= cend)
                     bits = 0xFF;
                 uint32_t* px = &out.rgb[size_t(row * 16 + y) * 640 + col * 8];
+                for (int x = 0; x < 8; ++x) px[x] = (bits & (0x80 >> x)) ? fg : bg;
+            }
+        }
+}
+
+uint64_t mono_generation() {
+    if (mono_seen.touched && std::memcmp(mono_seen.cells, g.mono, kMonoBytes) != 0) {
+        std::memcpy(mono_seen.cells, g.mono, kMonoBytes);
+        ++mono_seen.generation;
+    }
+    return mono_seen.generation;
+}
+
+void render_mono(Picture& out) {
+    // The monitor's two greens; black cells stay black.
+    constexpr uint32_t kGreen = 0x00AA00, kBright = 0x55FF55, kBlack = 0;
+    out.width = 640;
+    out.height = 400;
+    out.rgb.resize(size_t(640) * 400);
+    for (int row = 0; row < kTextRows; ++row)
+        for (int col = 0; col < kTextCols; ++col) {
+            const size_t off = size_t(row * kTextCols + col) * 2;
+            const uint8_t ch = g.mono[off], a = g.mono[off + 1];
+            // Foreground 0 with background 0 is blank, background 7 with
+            // foreground 0 is reverse video, foreground 1 is underlined;
+            // bit 3 brightens the foreground, bit 7 (blinking is off) the
+            // reverse background.
+            uint32_t fg = (a & 0x08) ? kBright : kGreen, bg = kBlack;
+            bool blank = false, underline = false;
+            if ((a & 0x77) == 0x70) {
+                fg = kBlack;
+                bg = (a & 0x80) ? kBright : kGreen;
+            } else if ((a & 0x77) == 0x00) {
+                blank = true;
+            } else if ((a & 0x07) == 0x01) {
+                underline = true;
+            }
+            const uint8_t* gl = vga::glyph(ch);
+            for (int y = 0; y < 16; ++y) {
+                uint8_t bits = blank ? 0 : gl[y];
+                if (underline && y == 14) bits = 0xFF;
+                uint32_t* px = &out.rgb[size_t(row * 16 + y) * 640 + size_t(col) * 8];
                 for (int x = 0; x < 8; ++x) px[x] = (bits & (0x80 >> x)) ? fg : bg;
             }
         }

@@ -64,7 +64,7 @@ xdotool key space  # the logo goes; the title screen stays as it is
 sleep 3
 xdotool key F12
 sleep 1
-grep -q "^kestrion: screenshot kestrion-[0-9]\{8\}-[0-9]\{6\}\.png (320 x 200)$" "$WORK/$MODE.err" \
+grep -q "^kestrion: screenshot $(realpath "$GAME")/kestrion-[0-9]\{8\}-[0-9]\{6\}\.png (320 x 200)$" "$WORK/$MODE.err" \
     || bad "F12 said nothing on standard error"
 ls "$GAME"/kestrion-*.png > /dev/null 2>&1 || bad "F12 wrote no kestrion-YYYYMMDD-HHMMSS.png"
 read -r x y w h < <(inside "$win")

@@ -61,7 +61,7 @@ public:
         std::snprintf(b, sizeof b, "j%.2f,%.2f,%u", x, y, buttons);
         log.push_back(b);
     }
-    void shot(const std::string& name) override { log.push_back("shot " + name); }
+    void shot(const std::string& name, bool mono) override { log.push_back(std::string(mono ? "shot mono " : "shot ") + name); }
     void close() override { log.push_back("close"); }
 };
 
@@ -113,6 +113,10 @@ TEST(Script, GoodLines) {
         {"wait 1s\njoybutton 1 down\njoy 100 12.5",
          {"0 j0.00,0.00,0", "1000 j0.00,0.00,1", "1000 j1.00,-0.75,1"}},
         {"wait 2s\nshot title.png", {"2000 shot title.png"}},
+        // `mono` before the name takes the monochrome monitor; a file called
+        // mono.png is an ordinary screenshot.
+        {"shot mono m.png\nwait 1s\nSHOT MONO debug.png\nshot mono.png",
+         {"0 shot mono m.png", "1000 shot mono debug.png", "1000 shot mono.png"}},
         // Nothing after `exit` runs, not even a release that was due later.
         {"key a\nexit\nkey b", {"0 k1E", "0 close"}},
         {"KEY A", {"0 k1E", "30 k9E"}},
@@ -181,6 +185,11 @@ TEST(Script, BadLinesNameTheLine) {
         {"shot ../a.png", "1: "},
         {"shot /tmp/a.png", "1: "},
         {"shot .hidden.png", "1: "},
+        {"shot mono", "1: "},
+        {"shot mono a.bmp", "1: "},
+        {"shot mono ../a.png", "1: "},
+        {"shot mono a.png b.png", "1: "},
+        {"shot colour a.png", "1: "},
         {"exit now", "1: "},
         // Lines after `exit` are still checked before anything runs.
         {"exit\nkey nope", "2: "},

@@ -121,7 +121,7 @@ std::string journal_text(const Journal& journal) {
         const pc::Input& in = ev.input;
         const unsigned long long at = ev.at;
         if (ev.kind == JournalEvent::Shot) {
-            out += std::to_string(at) + " shot " + ev.name + "\n";
+            out += std::to_string(at) + (ev.mono ? " shot mono " : " shot ") + ev.name + "\n";
             continue;
         }
         if (ev.kind == JournalEvent::Time) {
@@ -224,10 +224,11 @@ bool parse_journal(const std::string& text, Journal& out, std::string& error) {
             ev.input.kind = pc::Input::JoyDetach;
         } else if (verb == "close" && args == 0) {
             ev.input.kind = pc::Input::Close;
-        } else if (verb == "shot" && args == 1) {
-            if (!plain_name(w[2])) return bad("a screenshot's name is a plain file name");
+        } else if (verb == "shot" && (args == 1 || (args == 2 && w[2] == "mono"))) {
+            ev.mono = args == 2;
+            ev.name = w[1 + args];
+            if (!plain_name(ev.name)) return bad("a screenshot's name is a plain file name");
             ev.kind = JournalEvent::Shot;
-            ev.name = w[2];
         } else if (verb == "time" && args == 1) {
             if (!read_u64(w[2], ev.result)) return bad("time needs a machine time");
             ev.kind = JournalEvent::Time;
@@ -282,12 +283,13 @@ void JournalHost::replay(Journal journal, std::function<void(const std::string&)
     shot_ = std::move(shot);
 }
 
-void JournalHost::note_shot(const std::string& name) {
+void JournalHost::note_shot(const std::string& name, bool mono) {
     if (!recording_) return;
     JournalEvent ev;
     ev.kind = JournalEvent::Shot;
     ev.at = current_;
     ev.name = name;
+    ev.mono = mono;
     journal_.events.push_back(std::move(ev));
 }
 
@@ -337,7 +339,8 @@ uint64_t JournalHost::replay_call(bool idle, uint64_t arg) {
             break;
         }
         if (ev.kind == JournalEvent::Shot) {
-            if (shot_) shot_(ev.name);
+            const auto& take = ev.mono ? mono_shot_ : shot_;
+            if (take) take(ev.name);
         } else {
             inbox.post(ev.input);
         }

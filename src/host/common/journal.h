@@ -18,6 +18,7 @@
 //   CLOCK unplug                     the stick pulled out
 //   CLOCK close                      the window closed (or the run's end)
 //   CLOCK shot NAME                  a screenshot taken (a plain file name)
+//   CLOCK shot mono NAME             a screenshot of the monochrome monitor
 //   CLOCK time RESULT                the host moved the machine's time on to
 //                                    RESULT instead of CLOCK (a real-time
 //                                    host's waits and catch-ups)
@@ -43,6 +44,7 @@ struct JournalEvent {
     Kind kind = Input;
     pc::Input input;
     std::string name;     // Shot
+    bool mono = false;    // Shot: of the monochrome monitor
     uint64_t result = 0;  // Time
 };
 
@@ -79,8 +81,12 @@ public:
     // machine time follows the journal's.  `shot` takes the journal's
     // screenshots (null: none are taken).
     void replay(Journal journal, std::function<void(const std::string&)> shot);
-    // The host took a screenshot named `name`: a replay takes it again.
-    void note_shot(const std::string& name);
+    // Who takes the journal's screenshots of the monochrome monitor in a
+    // replay (null, as before replay is set up: none are taken).
+    void set_mono_shot(std::function<void(const std::string&)> shot) { mono_shot_ = std::move(shot); }
+    // The host took a screenshot named `name` (of the monochrome monitor
+    // when `mono`): a replay takes it again.
+    void note_shot(const std::string& name, bool mono = false);
     // Writes the journal.  False, after a message on standard error, when
     // it could not be written.
     bool finish();
@@ -113,6 +119,7 @@ private:
     uint64_t replay_end_ = 0;  // machine time of the journal's last event
     bool stragglers_closed_ = false;
     std::function<void(const std::string&)> shot_;
+    std::function<void(const std::string&)> mono_shot_;
 };
 
 }  // namespace host

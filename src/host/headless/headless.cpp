@@ -123,14 +123,17 @@ void HeadlessHost::mouse(int dx, int dy, unsigned buttons) {
 
 void HeadlessHost::joy(double x, double y, unsigned buttons) { pc::inbox().joy_input(x, y, buttons); }
 
-void HeadlessHost::shot(const std::string& name) {
-    if (journal_) journal_->note_shot(name);
-    take_shot(name);
+void HeadlessHost::shot(const std::string& name, bool mono) {
+    if (journal_) journal_->note_shot(name, mono);
+    take_shot(name, mono);
 }
 
-void HeadlessHost::take_shot(const std::string& name) {
+void HeadlessHost::take_shot(const std::string& name, bool mono) {
     pc::Picture picture;
-    pc::render(picture);
+    if (mono)
+        pc::render_mono(picture);
+    else
+        pc::render(picture);
     const std::string path = in_out_dir(options_, name);
     std::string error;
     if (!png_write(path, picture, error)) {

@@ -30,9 +30,9 @@ public:
     bool printer_out(uint8_t byte) override { return peripherals_.print(byte); }
     void serial_out(int port, uint8_t byte) override { peripherals_.serial(port, byte); }
 
-    // A screenshot of the screen as it is now, into --out, as the script's
-    // `shot` takes it.
-    void take_shot(const std::string& name);
+    // A screenshot of the screen (or of the monochrome monitor, when
+    // `mono`) as it is now, into --out, as the script's `shot` takes it.
+    void take_shot(const std::string& name, bool mono = false);
     // The journal that hears of the script's screenshots.
     void set_journal(JournalHost* journal) { journal_ = journal; }
 
@@ -43,7 +43,7 @@ private:
     void key_byte(uint8_t code) override;
     void mouse(int dx, int dy, unsigned buttons) override;
     void joy(double x, double y, unsigned buttons) override;
-    void shot(const std::string& name) override;
+    void shot(const std::string& name, bool mono) override;
     void close() override;
 
     Options options_;

@@ -323,11 +323,16 @@ bool verb_joybutton(Parse& p, const Line& l) {
     return true;
 }
 
+// `shot NAME` takes the screen, `shot mono NAME` the monochrome monitor.
 bool verb_shot(Parse& p, const Line& l) {
-    if (!l.args(1) || !good_shot_name(l.w[1]))
-        return p.bad("shot needs a file name such as title.png (letters, digits, '-', '_', '.')");
+    const bool mono = l.w.size() == 3 && lower(l.w[1]) == "mono";
+    const size_t at = mono ? 2 : 1;
+    if (!l.args(at) || !good_shot_name(l.w[at]))
+        return p.bad("shot needs a file name such as title.png (letters, digits, '-', '_', '.'), "
+                     "after 'mono' for the monochrome monitor");
     ScriptEvent ev = p.event(ScriptEvent::Shot);
-    ev.name = l.w[1];
+    ev.name = l.w[at];
+    ev.mono = mono;
     p.add(ev);
     return true;
 }
@@ -457,7 +462,7 @@ bool ScriptPlayer::run_due(uint64_t clock, ScriptSink& sink) {
             sink.joy(joy_x_, joy_y_, joy_buttons_);
             break;
         case ScriptEvent::Shot:
-            sink.shot(ev.name);
+            sink.shot(ev.name, ev.mono);
             break;
         case ScriptEvent::Exit:
             stopped_ = true;

@@ -25,6 +25,7 @@ struct ScriptEvent {
     unsigned mask = 0;            // MouseButton / JoyButton: the button's bit
     bool down = false;            // MouseButton / JoyButton
     std::string name;             // Shot: file name
+    bool mono = false;            // Shot: of the monochrome monitor
 };
 
 struct Script {
@@ -51,7 +52,8 @@ public:
     // buttons held.
     virtual void mouse(int dx, int dy, unsigned buttons) = 0;
     virtual void joy(double x, double y, unsigned buttons) = 0;
-    virtual void shot(const std::string& name) = 0;
+    // A screenshot of the screen, or of the monochrome monitor when `mono`.
+    virtual void shot(const std::string& name, bool mono) = 0;
     virtual void close() = 0;
 };
 

@@ -24,6 +24,7 @@
 #include "host/common/wav.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_video.h"
+#include "host/sdl/sdl_mono.h"
 #include "host/sdl/sdl_mouse.h"
 #include "host/sdl/sdl_pad.h"
 #include "host/sdl/sdl_window.h"
@@ -74,6 +75,8 @@ struct SdlHost::Impl final : Pacer::Hooks {
     SdlMouse mouse;
 
     SdlPad pad;
+
+    MonoWindow mono;  // the second monitor, once the program writes to it
 
     WindowKeys window_keys;
     Fullscreen fullscreen_switch;
@@ -151,6 +154,14 @@ struct SdlHost::Impl final : Pacer::Hooks {
             pc::inbox().request_close();
             break;
         case SDL_WINDOWEVENT:
+            // Closing the second monitor's window closes it alone; keys
+            // typed into it are the game's, so with the focus there the
+            // game plays on.
+            if (mono.owns(e.window)) {
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) paused = false;
+                mono.on_window_event(e.window);
+                break;
+            }
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::inbox().request_close();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 release_all_keys();
@@ -185,6 +196,8 @@ struct SdlHost::Impl final : Pacer::Hooks {
     }
 
     void present(int64_t now) override {
+        // The second monitor has its own page, whatever the main screen does.
+        mono.update(now);
         if (screen.flip_pending()) {
             const Clock::time_point t0 = Clock::now();
             screen.flip();
@@ -354,6 +367,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
         set_refresh(int64_t(1000000 / mode.refresh_rate) * 1000);
+        m.mono.set_refresh(int64_t(1000000 / mode.refresh_rate) * 1000);
     }
     {
         // Without a device the sound libraries print pages; one line here.
@@ -392,6 +406,7 @@ void SdlHost::finish() {
         m.audio_file = false;
     }
     m.pad.close();
+    m.mono.close();
     m.screen.close();
     if (m.window) {
         SDL_DestroyWindow(m.window);

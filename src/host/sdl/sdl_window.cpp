@@ -84,12 +84,16 @@ std::string take_screenshot() {
     pc::Picture picture;
     pc::render(picture);
     const std::string name = screenshot_name(std::time(nullptr));
+    // Standard error names the whole path: the game's folder is seldom the
+    // one the player started it from.
+    const std::string folder = platform::current_directory();
+    const std::string path = folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
     std::string error;
     if (!png_write(name, picture, error)) {
-        std::fprintf(stderr, "kestrion: %s: cannot write the screenshot: %s\n", name.c_str(), error.c_str());
+        std::fprintf(stderr, "kestrion: %s: cannot write the screenshot: %s\n", path.c_str(), error.c_str());
         return "";
     }
-    std::fprintf(stderr, "kestrion: screenshot %s (%d x %d)\n", name.c_str(), picture.width, picture.height);
+    std::fprintf(stderr, "kestrion: screenshot %s (%d x %d)\n", path.c_str(), picture.width, picture.height);
     return name;
 }
 

@@ -47,8 +47,8 @@ private:
 // directory: "kestrion-YYYYMMDD-HHMMSS.png", with "-2", "-3" ... added when a
 // file of that name is there already.
 std::string screenshot_name(time_t now);
-// Writes the PC's screen as it is into the current directory and says so on
-// standard error.  The name it was written under, or "" when it could not be.
+// Writes the PC's screen as it is into the current directory and names it,
+// its whole path, on standard error.  The name it was written under, or "" when it could not be.
 std::string take_screenshot();
 
 // The window's icon, from the game's icon picture when there is one.
