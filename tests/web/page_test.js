@@ -143,10 +143,13 @@ async function main() {
                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
                 "--autoplay-policy=user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // chromium refuses root otherwise
-  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: false, args,
-                                           ignoreDefaultArgs: ["--user-data-dir"] });
   const problems = [];
+  let browser = null;
   try {
+    // Inside the try: a chromium that cannot start still leaves no server
+    // and no profile behind.
+    browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: false, args,
+                                       ignoreDefaultArgs: ["--user-data-dir"] });
     let page = await open(browser, url, origin, problems);
     const started = Date.now();
     check(await page.$eval("#sound", (e) => e.textContent === "click or press a key for sound" &&
@@ -298,9 +301,12 @@ async function main() {
     check(await table("the Hall Of Fame after the reload") === newHall, "the new score is in the Hall Of Fame after a reload");
     await page.close();
   } finally {
-    await browser.close();
     server.kill();
-    fs.rmSync(profile, { recursive: true, force: true });
+    try {
+      if (browser) await browser.close();
+    } finally {
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
   }
   check(problems.length === 0, "no errors and no request off the origin", problems.join("; ") || undefined);
   if (failures) {
