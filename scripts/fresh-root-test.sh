@@ -12,7 +12,7 @@
 # more than CI has to spare, so CI does not run it.
 #   scripts/fresh-root-test.sh ROOT [MIRROR]
 # ROOT is made when it does not hold a system yet (an existing one is used
-# again: delete it for a truly fresh run); MIRROR defaults to the Debian
+# again, and so is its clone: delete it for a truly fresh run); MIRROR defaults to the Debian
 # mirror this machine's apt uses.  WEB=0 in the environment leaves the
 # browser version out of `make test`; STEPS (default "play test") chooses
 # the steps after the set-up line.  Everything it mounts it unmounts again.
@@ -27,8 +27,8 @@ STEPS=${STEPS:-play test}
 # security one) of its sources, one-line or deb822.
 host_mirror() {
     cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
-        awk '/^deb / {for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) {print $i; exit}}
-             /^URIs:/ {print $2; exit}' | grep -v security | head -1
+        awk '/^deb / {for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) {print $i; break}}
+             /^URIs:/ {print $2}' | grep -v security | head -1 || true
 }
 mirror=${2:-$(host_mirror)}
 mirror=${mirror:-http://deb.debian.org/debian}
@@ -72,9 +72,10 @@ xvfb=$!
 mkdir -p "$root/tmp/.X11-unix"
 bind /tmp/.X11-unix /tmp/.X11-unix --bind
 
-# The committed branch, as a clone would have it.
+# The committed branch, as a clone would have it (an existing clone in the
+# root is used again, as for `make test` after `make play`).
 branch=$(git -C "$repo" rev-parse --abbrev-ref HEAD)
-rm -rf "$root/root/origin.git" "$root/root/kestrion"
+rm -rf "$root/root/origin.git"
 git clone -q --bare --branch "$branch" "$repo" "$root/root/origin.git"
 
 in_root() {
@@ -86,7 +87,7 @@ in_root() {
 before=$(pkg_mib); before_root=$(root_mib)
 t=$(now)
 in_root "apt-get update && apt-get install -y git make"
-in_root "git clone -q /root/origin.git /root/kestrion"
+[ -d "$root/root/kestrion" ] || in_root "git clone -q /root/origin.git /root/kestrion"
 note "set-up line and clone: $(took "$t"), $(( $(pkg_mib) - before )) MiB of packages, root $before_root -> $(root_mib) MiB"
 
 # What each set would add on the fresh root, as apt reckons it.
