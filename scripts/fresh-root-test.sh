@@ -105,7 +105,25 @@ for step in $STEPS; do
     case $step in
         # Five seconds of machine time from the logo on: the window opens,
         # plays and closes by itself.
-        play) in_root "cd /root/kestrion && make play ARGS='--seconds 5'" ;;
+        play)
+            # The game's window must show on the X server meanwhile.
+            rm -f "$root/root/window-seen"
+            if command -v xdotool >/dev/null; then
+                (for _ in $(seq 600); do
+                     if DISPLAY=$display xdotool search --name '^Kestrion' >/dev/null 2>&1; then
+                         touch "$root/root/window-seen"; break
+                     fi
+                     sleep 0.5
+                 done) &
+                watcher=$!
+            fi
+            in_root "cd /root/kestrion && make play ARGS='--seconds 5'"
+            if [ -n "${watcher:-}" ]; then
+                kill "$watcher" 2>/dev/null || true
+                [ -f "$root/root/window-seen" ] || { echo "make play: no Kestrion window showed" >&2; exit 1; }
+                note "make play: its window showed on the X server"
+            fi
+            ;;
         test) in_root "cd /root/kestrion && make test WEB=$WEB" ;;
         *) echo "unknown step $step" >&2; exit 2 ;;
     esac

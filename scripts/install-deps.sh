@@ -86,7 +86,13 @@ if [ "$(id -u)" != "0" ]; then
     fi
     SUDO="sudo"
 fi
+# apt's and dpkg's many lines go to a log, shown only when they fail.
 echo "Installing:$missing"
-$SUDO apt-get update -qq
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+if ! { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing; } > "$log" 2>&1; then
+    tail -n 30 "$log"
+    echo "install-deps.sh: apt-get failed (above)" >&2
+    exit 1
+fi
