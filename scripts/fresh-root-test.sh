@@ -15,7 +15,8 @@
 # again, and so is its clone: delete it for a truly fresh run); MIRROR defaults to the Debian
 # mirror this machine's apt uses.  WEB=0 in the environment leaves the
 # browser version out of `make test`; STEPS (default "play test") chooses
-# the steps after the set-up line.  Everything it mounts it unmounts again.
+# the steps after the set-up line; HOST_CA=1 is for networks that need this
+# machine's own certificate authorities (below).  Everything it mounts it unmounts again.
 set -euo pipefail
 root=${1:?usage: scripts/fresh-root-test.sh ROOT [MIRROR]}
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -87,8 +88,21 @@ in_root() {
 before=$(pkg_mib); before_root=$(root_mib)
 t=$(now)
 in_root "apt-get update && apt-get install -y git make"
-[ -d "$root/root/kestrion" ] || in_root "git clone -q /root/origin.git /root/kestrion"
+if [ -d "$root/root/kestrion" ]; then
+    in_root "git -C /root/kestrion pull -q --ff-only"
+else
+    in_root "git clone -q /root/origin.git /root/kestrion"
+fi
 note "set-up line and clone: $(took "$t"), $(( $(pkg_mib) - before )) MiB of packages, root $before_root -> $(root_mib) MiB"
+
+# HOST_CA=1: the root also trusts the certificate authorities added to this
+# machine's (/usr/local/share/ca-certificates), for a network whose TLS goes
+# through a proxy of its own (npm fetches the browser tests' driver).
+if [ "${HOST_CA:-0}" = 1 ] && ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    in_root "update-ca-certificates > /dev/null"
+fi
 
 # What each set would add on the fresh root, as apt reckons it.
 sizes() {
