@@ -8,8 +8,8 @@
 # space, as apt reckons them) and the disk space each step took.
 #
 # Run by hand, as root, on a Debian or Ubuntu machine with network access to
-# a Debian mirror: it takes a quarter of an hour or more and about 3 GiB,
-# more than CI has to spare, so CI does not run it.
+# a Debian mirror: it takes about 9 minutes on 15 cores (longer on fewer)
+# and 5 GiB, more than CI has to spare, so CI does not run it.
 #   scripts/fresh-root-test.sh ROOT [MIRROR]
 # ROOT is made when it does not hold a system yet (an existing one is used
 # again, and so is its clone: delete it for a truly fresh run); MIRROR defaults to the Debian
