@@ -14,30 +14,48 @@ CONFIG_STAMP := $(BUILD)/.make-configuration
 
 PREFIX     ?= /usr/local
 
+# Each target installs the package sets of scripts/install-deps.sh it needs:
+# `make deps` all of them, `make play` only what building and playing takes.
+DEPS ?= all
+
+# Quiet: cmake's configure shows only its notices, warnings and errors, and
+# the build its progress.  The build's own make runs as a top-level one
+# (MAKELEVEL unset): below this make it would name every directory it
+# enters and leaves, a few dozen lines even when there is nothing to build.
+CMAKE_BUILD := env -u MAKELEVEL cmake --build
+
 .PHONY: all deps configure build play test bench clean install web play-web test-web
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(DEPS)
 
+# A build folder configured while GoogleTest or Python 3 was missing has no
+# tests (CMake leaves tests-left-out there): `make test`, which has installed
+# them, configures it again.
 configure:
-	@if [ ! -f "$(BUILD)/CMakeCache.txt" ] || [ "$$(cat "$(CONFIG_STAMP)" 2>/dev/null)" != '$(CONFIG)' ]; then \
+	@if [ ! -f "$(BUILD)/CMakeCache.txt" ] || [ "$$(cat "$(CONFIG_STAMP)" 2>/dev/null)" != '$(CONFIG)' ] \
+	    || { [ -n "$(WANT_TESTS)" ] && [ -f "$(BUILD)/tests-left-out" ]; }; then \
 		echo "cmake -S . -B $(BUILD) $(CONFIG)"; \
 		rm -f "$(CONFIG_STAMP)"; \
-		cmake -S . -B "$(BUILD)" $(CONFIG) && printf '%s\n' '$(CONFIG)' > "$(CONFIG_STAMP)"; \
+		cmake -S . -B "$(BUILD)" $(CONFIG) --log-level=NOTICE && printf '%s\n' '$(CONFIG)' > "$(CONFIG_STAMP)"; \
 	fi
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CMAKE_BUILD) $(BUILD) -j $(JOBS)
 
 # The game and its data files only.
+play: DEPS = play
 play: deps configure
-	cmake --build $(BUILD) -j $(JOBS) --target kestrion game_data
+	@$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target kestrion game_data
 	cd $(BUILD)/game && ./kestrion $(ARGS)
 
+test: DEPS = play test $(if $(filter-out 0,$(WEB)),web)
+test: WANT_TESTS = 1
 test: deps build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@if [ -f "$(BUILD)/tests-left-out" ]; then echo "$(BUILD) has no tests: $$(cat "$(BUILD)/tests-left-out")"; exit 1; fi
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	@if [ "$(WEB)" != 0 ]; then $(MAKE) --no-print-directory test-web; fi
 
 # The browser version: emscripten builds it in $(WEB_BUILD) and writes the
@@ -45,8 +63,9 @@ test: deps build
 # it out of `make test`.
 WEB_BUILD ?= build-web
 WEB       ?= 1
+web play-web test-web: DEPS = play web
 web: deps configure
-	cmake --build $(BUILD) -j $(JOBS) --target kestrion game_data
+	$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target kestrion game_data
 	@scripts/build-web.sh "$(BUILD)" "$(WEB_BUILD)" "$(JOBS)" '$(CMAKE_ARGS)'
 
 # Serves the page on 127.0.0.1 and prints the address to open.
@@ -61,7 +80,8 @@ test-web: web
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-bench: build
+bench: DEPS = play test bench
+bench: deps build
 	@scripts/run-bench.sh $(BUILD)
 
 clean:
