@@ -54,14 +54,32 @@ shoot() {
     xdotool key F12
     until_ok 20 more_shots_than "$before"
 }
-# compare NAME X Y W H WX WY WW WH: the X screen shows the newest screenshot
-# at X Y W H, black round it up to the window's inside WX WY WW WH.  A
-# screen that is still being drawn (after a resize or a change to
-# fullscreen) is looked at again, with a new screenshot, for a while.
+# Where the picture belongs in the window's inside X Y W H, as "X Y W H"
+# of the picture followed by the inside: at the inside's corner unscaled
+# (twice 320 x 200 in 640 x 480), centred in the whole screen, centred as
+# the largest whole multiple, or as large as fits at 4:3.
+at_corner() { echo "$1 $2 640 480 $1 $2 $3 $4"; }
+on_whole_screen() { echo "192 144 640 480 0 0 1024 768"; }
+centred() { echo "$(($1 + ($3 - 640) / 2)) $(($2 + ($4 - 480) / 2)) 640 480 $1 $2 $3 $4"; }
+fitted() {
+    local m=$(($4 * 4 / 3)) vw vh
+    [ "$m" -gt "$3" ] && m=$3
+    vw=$((m / 4 * 4)) vh=$((m / 4 * 3))
+    echo "$(($1 + ($3 - vw) / 2)) $(($2 + ($4 - vh) / 2)) $vw $vh $1 $2 $3 $4"
+}
+# compare NAME LAYOUT: the X screen shows the newest screenshot where
+# LAYOUT (one of the above) puts it in the window's inside, black round it
+# up to the inside's edges.  A screen that is still being drawn, or a window
+# still on its way to its place (after a resize or a change to or from
+# fullscreen), is looked at again, the window's place read anew, with a new
+# screenshot, for a while.
 compare() {
-    local name=$1 shot deadline=$((SECONDS + 30))
-    shift
+    local name=$1 layout=$2 shot deadline=$((SECONDS + 30)) where
     while :; do
+        # shellcheck disable=SC2046
+        where=$("$layout" $(inside "$win"))
+        # shellcheck disable=SC2086
+        set -- $where
         shoot || { bad "$name: F12 wrote no screenshot"; return; }
         xwd -root -silent > "$WORK/$MODE-$name.xwd"
         shot=$(ls -t "$GAME"/kestrion-*.png 2> /dev/null | head -1)
@@ -133,25 +151,23 @@ session_keys() {
     ls "$GAME"/kestrion-*.png > /dev/null 2>&1 || bad "F12 wrote no kestrion-YYYYMMDD-HHMMSS.png"
     read -r x y w h < <(inside "$win")
     [ "$w $h" = "640 480" ] || bad "the window is $w x $h on a 1024 x 768 screen, not 640 x 480"
-    compare window "$x" "$y" 640 480 "$x" "$y" 640 480
+    compare window at_corner
     xdotool key F11
     until_ok 20 fullscreen || bad "F11: the window is $(inside "$win"), not the whole screen"
-    compare fullscreen-F11 192 144 640 480 0 0 1024 768
+    compare fullscreen-F11 on_whole_screen
     xdotool key alt+Return
     until_ok 20 windowed || bad "Alt+Enter: the window stayed fullscreen"
-    read -r x y w h < <(inside "$win")
-    compare windowed-again "$x" "$y" 640 480 "$x" "$y" "$w" "$h"
+    compare windowed-again at_corner
     xdotool key alt+Return
     until_ok 20 fullscreen || bad "Alt+Enter: the window is $(inside "$win"), not the whole screen"
-    compare fullscreen-alt-enter 192 144 640 480 0 0 1024 768
+    compare fullscreen-alt-enter on_whole_screen
     xdotool key F11
     until_ok 20 windowed || bad "F11: the window stayed fullscreen"
     # Larger windows, all on the screen: still one whole multiple, centred.
     for size in "900 700" "1000 650"; do
         # shellcheck disable=SC2086
         resize $size
-        read -r x y w h < <(inside "$win")
-        compare "integer-${w}x${h}" $((x + (w - 640) / 2)) $((y + (h - 480) / 2)) 640 480 "$x" "$y" "$w" "$h"
+        compare "integer-${size/ /x}" centred
     done
     kill -INT "$pid"
     local status=0
@@ -187,11 +203,7 @@ session_fit() {
     for size in "1000 600" "700 700"; do
         # shellcheck disable=SC2086
         resize $size
-        read -r x y w h < <(inside "$win")
-        m=$((h * 4 / 3))
-        [ "$m" -gt "$w" ] && m=$w
-        vw=$((m / 4 * 4)) vh=$((m / 4 * 3))
-        compare "fit-${w}x${h}" $((x + (w - vw) / 2)) $((y + (h - vh) / 2)) "$vw" "$vh" "$x" "$y" "$w" "$h"
+        compare "fit-${size/ /x}" fitted
     done
     kill -TERM "$pid"
     local status=0
