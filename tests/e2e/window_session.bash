@@ -8,7 +8,7 @@
 # screen showing it) up to a deadline, never for a fixed time, so that a
 # loaded machine makes it slower, not wrong.
 
-for tool in Xvfb xdotool xwd xwininfo xprop xclock openbox bc; do
+for tool in Xvfb xdotool xwd xwininfo xprop xdpyinfo xclock openbox bc; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
 done
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -32,7 +32,18 @@ found_window() {
     win=$(xdotool search --name '^Kestrion$' 2> /dev/null | head -1)
     [ -n "$win" ]
 }
-find_window() { until_ok 60 found_window; }
+# The game's window, or its end (status 1) when the game is gone first.
+window_or_end() { found_window || ! kill -0 "$pid" 2> /dev/null; }
+find_window() { until_ok 60 window_or_end && [ -n "$win" ]; }
+# Why a game showed no window: what it said, whether it still runs, and
+# whether the X server is still there.
+no_window() {
+    bad "$1: no window called Kestrion (the game $(kill -0 "$pid" 2> /dev/null && echo "still runs" || echo "has ended"),"\
+        "the X server $(xdpyinfo > /dev/null 2>&1 && echo "answers" || echo "does not answer"))"
+    cat "$err"
+    kill "$pid" 2> /dev/null
+    wait "$pid"
+}
 has_icon() { xprop -id "$win" _NET_WM_ICON 2> /dev/null | grep -q "Icon (128 x 128)"; }
 has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]; }
 focus() {  # raised by the window manager, when there is one, and given the focus
@@ -141,7 +152,7 @@ past_logo() {
 session_keys() {
     start_game game --seconds 120 --record "$WORK/$MODE.journal"
     if [ -z "$win" ]; then
-        bad "no window called Kestrion"; kill "$pid"; wait "$pid"; return
+        no_window "the session"; return
     fi
     until_ok 30 has_icon || bad "the window has no 128 x 128 icon"
     past_logo
@@ -197,7 +208,7 @@ session_keys() {
 session_fit() {
     start_game fit --seconds 120 --scaling fit
     if [ -z "$win" ]; then
-        bad "--scaling fit: no window"; kill "$pid"; wait "$pid"; return
+        no_window "--scaling fit"; return
     fi
     past_logo
     for size in "1000 600" "700 700"; do
@@ -230,7 +241,7 @@ session_pause() {
         local start
         start=$(date +%s.%N)
         if [ -z "$win" ]; then
-            bad "$option: no window"; wait "$pid"; continue
+            no_window "${option:-without --pause-inactive}"; continue
         fi
         focus "$win"
         sleep 1
