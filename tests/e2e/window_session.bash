@@ -234,7 +234,8 @@ session_pause() {
         other=$(xdotool search --onlyvisible --class xclock 2> /dev/null | head -1)
         [ -n "$other" ]
     }
-    until_ok 30 found_clock || bad "xclock showed no window"
+    until_ok 30 found_clock ||
+        bad "xclock showed no window (the X server $(xdpyinfo > /dev/null 2>&1 && echo answers || echo "does not answer"))"
     for option in --pause-inactive ""; do
         # shellcheck disable=SC2086
         start_game pause --seconds 4 $option
@@ -267,15 +268,27 @@ session_pause() {
 # race for one), with openbox first when MODE is "openbox".
 on_own_server() {
     MODE=$1
-    local part=$2 xvfb_pid display_file="$WORK/$1-$2.display"
+    local part=$2 xvfb_pid display_file="$WORK/$1-$2.display" n
     wm_pid=""
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$display_file" > "$WORK/$1-$2.xvfb.log" 2>&1 &
-    xvfb_pid=$!
     display_known() { [ -s "$display_file" ]; }
-    if ! until_ok 30 display_known; then
-        bad "Xvfb did not start"; cat "$WORK/$1-$2.xvfb.log"; kill "$xvfb_pid" 2> /dev/null; return
+    # The server has said its display and answers there; else another one.
+    ours() { kill -0 "$xvfb_pid" 2> /dev/null && DISPLAY=":$n" xdpyinfo > /dev/null 2>&1; }
+    for _ in 1 2 3 4 5; do
+        rm -f "$display_file"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$display_file" >> "$WORK/$1-$2.xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        if until_ok 30 display_known; then
+            n=$(head -1 "$display_file")
+            until_ok 10 ours && break
+        fi
+        kill "$xvfb_pid" 2> /dev/null
+        wait "$xvfb_pid" 2> /dev/null
+        xvfb_pid=""
+    done
+    if [ -z "$xvfb_pid" ]; then
+        bad "Xvfb did not start"; cat "$WORK/$1-$2.xvfb.log"; return
     fi
-    export DISPLAY=":$(head -1 "$display_file")"
+    export DISPLAY=":$n"
     if [ "$MODE" = openbox ]; then
         openbox > "$WORK/$1-$2.openbox.log" 2>&1 &
         wm_pid=$!
