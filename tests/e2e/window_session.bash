@@ -87,6 +87,12 @@ fitted() {
 compare() {
     local name=$1 layout=$2 shot deadline=$((SECONDS + 30)) where
     while :; do
+        # A window manager may have placed the window anew, partly off the
+        # screen: back to the corner.
+        if ! on_screen; then
+            xdotool windowmove "$win" 0 0 2> /dev/null
+            until_ok 5 on_screen
+        fi
         # shellcheck disable=SC2046
         where=$("$layout" $(inside "$win"))
         # shellcheck disable=SC2086
@@ -109,6 +115,11 @@ compare() {
 # the X server says so.  A window manager may place the window anew after
 # its size changes: it is moved to the corner again until it stays there
 # (the checks read the window's place and size afterwards).
+on_screen() {
+    local x y w h
+    read -r x y w h < <(inside "$win")
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ]
+}
 resized() {
     local x y w h
     read -r x y w h < <(inside "$win")
