@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -22,11 +23,21 @@ struct ProgramExit {
     int status;
 };
 
+// The fuzz run's own folder, where the program under test writes its files;
+// removed with everything in it when the run ends normally (a crash keeps it
+// beside the crashing input).
+inline char private_directory[] = "/tmp/kestrion-fuzzXXXXXX";
+
+inline void remove_private_directory() {
+    std::error_code ec;
+    std::filesystem::remove_all(private_directory, ec);
+}
+
 inline void enter_private_directory() {
     static bool done = false;
     if (done) return;
-    char tmpl[] = "/tmp/kestrion-fuzzXXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
+    if (!mkdtemp(private_directory) || chdir(private_directory) != 0) std::abort();
+    std::atexit(remove_private_directory);
     done = true;
 }
 

@@ -2,7 +2,11 @@
 // the machine with the game's host options, the sound driver and the
 // sequencer, compiles the loops of a library (".drl") or of a single-loop
 // file (".rl"), queues them as one song and plays it through the window's
-// sound device, or headless on the virtual clock into a WAV capture.
+// sound device, or headless on the virtual clock into a WAV capture.  A
+// library named without a folder that is not in the current directory is
+// read from the game's data folders, as the game reads its data; what the
+// program says on its way out (its errors) goes to standard error, and a
+// run that fails leaves no capture behind.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +14,11 @@
 #include <vector>
 
 #include "assets/db.h"
+#include "host/common/dirs.h"
 #include "host/common/options.h"
 #include "host/start.h"
 #include "pc/dos.h"
+#include "pc/machine.h"
 #include "platform/platform.h"
 #include "sound/audio.h"
 #include "sound/music.h"
@@ -43,7 +49,9 @@ void usage(FILE* out) {
         "usage: ksnloops [options] FILE.drl|FILE.rl [LOOP ...]\n"
         "Plays the named loops of a library one after another (every loop of it, in\n"
         "order, when none is named), or the loop of a single-loop file.  The file's\n"
-        "folder is the machine's drive: thump files are found beside it.\n"
+        "folder is the machine's drive: thump files are found beside it.  A file\n"
+        "named without a folder that is not in the current one is looked for in the\n"
+        "game's data folders (the installed share/kestrion), as are missing thumps.\n"
         "  --database NAME       take every thump from the effect database NAME\n"
         "                        (NAME.dbk and NAME.dbo) by its @-number\n"
         "  --repeat              go back to the first loop when the song is over\n"
@@ -142,6 +150,17 @@ int enter_folder(host::Options& options) {
     }
     player.file = player.file.substr(slash + 1);
     return -1;
+}
+
+// The machine's standard output, where the program's exit messages go: the
+// player's own output is its listing, so they go to standard error.
+void to_stderr(const char* data, size_t len) { std::fwrite(data, 1, len, stderr); }
+
+// The capture the run writes ("" when none); removed when the run fails.
+std::string capture_path;
+
+void remove_failed_capture(int status, void*) {
+    if (status != 0 && !capture_path.empty()) std::remove(capture_path.c_str());
 }
 
 // Says where a language error stopped the player, after the program's own
@@ -272,7 +291,16 @@ int main(int argc, char** argv) {
     if (const int status = enter_folder(options); status >= 0) return status;
     // A headless song ends by itself; the host's own limit is only a stop.
     if (options.headless && options.seconds <= 0 && options.script.empty()) options.seconds = 3600;
+    // Files the machine's drive lacks (the library itself, when named
+    // without a folder, and its thumps) come from the game's data folders.
+    options.data_dirs = host::data_dirs();
     std::atexit(explain_stop);
     if (const int status = host::start_machine(options, "ksnloops"); status != 0) return status;
+    pc::set_stdout_sink(to_stderr);
+    // Registered after the host's own handler, so it runs first: the capture
+    // is unlinked before the host completes it.
+    if (!options.audio.empty())
+        capture_path = options.headless ? host::in_out_dir(options, options.audio) : options.audio;
+    on_exit(remove_failed_capture, nullptr);
     play();
 }

@@ -22,8 +22,13 @@ inline bool running_as_root() { return ::geteuid() == 0; }
 // Mode of a file that the other user may read but not write: its owner
 // (root, or the test's user) reads it and, as root, writes it.
 inline mode_t readable_not_writable_mode() { return running_as_root() ? 0644 : 0466; }
-// Mode of a file that the other user may write but not read.
+// Mode of a file that the other user may write but not read.  For a test
+// run by an ordinary user the other user is the test's own, so the owner
+// too is kept from reading it.
 inline mode_t unreadable_mode() { return running_as_root() ? 0222 : 0200; }
+// The mode that lets the test itself read such a file back afterwards (as
+// an ordinary user it needs its read permission again; root reads anyway).
+inline mode_t readable_again_mode() { return unreadable_mode() | 0400; }
 
 // True when `body` ran in a child process (as the other user when
 // `other_user` is set) and returned true.  For the other user the current

@@ -234,8 +234,9 @@ TEST_F(Settings, FilesThatCouldNotBeReadAreNeverReplaced) {
         struct stat st {};
         ASSERT_EQ(lstat("kestrion.cfg", &st), 0);
         if (c.other_user) {
-            EXPECT_EQ(read_bytes("kestrion.cfg"), kOld);
             EXPECT_EQ(st.st_mode & 07777, unreadable_mode());
+            ASSERT_EQ(chmod("kestrion.cfg", readable_again_mode()), 0);
+            EXPECT_EQ(read_bytes("kestrion.cfg"), kOld);
         }
         EXPECT_EQ(S_ISDIR(st.st_mode), std::string(c.what) == "a folder");
         EXPECT_EQ(S_ISLNK(st.st_mode), std::string(c.what) == "a read error");

@@ -14,7 +14,14 @@ copy_game "$GAME_DIR" "$WORK/game"
 cd "$WORK/game"
 printf 'wait 1s\nshot logo.png\nwait 1s\n' > "$WORK/s.txt"
 
-# The sound capture on a full disk.
+# The sound capture on a full disk: /dev/full must be the device that takes
+# nothing (character device 1,7, where every write fails for want of space).
+if [ "$(stat -c '%F %t:%T' /dev/full 2> /dev/null)" != "character special file 1:7" ] ||
+    (printf x > /dev/full) 2> /dev/null; then
+    echo "FAIL: /dev/full is not the full-disk device (character device 1,7 that refuses writes):" \
+        "$(ls -l /dev/full 2>&1)"
+    exit 1
+fi
 status=0
 timeout 60 "$KESTRION" --headless --seconds 2 --audio /dev/full --out "$WORK/o1" > /dev/null 2> "$WORK/err1" || status=$?
 [ "$status" != 0 ] || { echo "FAIL: a sound capture on a full disk ended with status 0"; fail=1; }

@@ -58,6 +58,25 @@ run_from_empty repo "$KESTRION" --headless --seconds 3 || bad "the build's game 
 grep -q "Unable to access file" "$WORK/repo.out" && bad "the build's game from another folder showed the hint"
 [ -s "$XDG_DATA_HOME/kestrion/kestrion.cfg" ] || bad "the build's game from another folder kept no settings"
 
+# The installed drum-loop player from another folder: the library named
+# without a folder and its thumps come from the installed data.  A run that
+# fails (a library that is nowhere, a loop it does not hold) says why on
+# standard error only and leaves no capture.
+mkdir -p "$WORK/loops"
+(cd "$WORK/loops" && timeout 120 "$PREFIX/bin/ksnloops" --headless --seconds 2 --audio demo.wav demo.drl \
+    > "$WORK/loops.out" 2>&1) || { bad "installed ksnloops demo.drl from another folder: status $?"; cat "$WORK/loops.out"; }
+[ "$(stat -c %s "$WORK/loops/demo.wav" 2> /dev/null || echo 0)" -gt 44 ] || bad "installed ksnloops captured no sound"
+for run in "nosuch.drl" "demo.drl nothing"; do
+    status=0
+    # shellcheck disable=SC2086
+    (cd "$WORK/loops" && timeout 60 "$PREFIX/bin/ksnloops" --headless --audio failed.wav $run \
+        > "$WORK/failed.out" 2> "$WORK/failed.err") || status=$?
+    [ "$status" != 0 ] || bad "installed ksnloops $run: status 0"
+    [ -s "$WORK/failed.out" ] && bad "installed ksnloops $run printed on standard output: $(cat "$WORK/failed.out")"
+    [ -s "$WORK/failed.err" ] || bad "installed ksnloops $run said nothing on standard error"
+    [ -e "$WORK/loops/failed.wav" ] && bad "installed ksnloops $run left failed.wav behind"
+done
+
 # The window's settings file: its defaults on the first run; a bad line is
 # named in one line and the run goes on.
 # (A build without the window host has no settings file to write.)

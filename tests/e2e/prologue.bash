@@ -17,6 +17,10 @@ export E2E_DIR
 # The per-user folders (the game's files, the window's settings) are the
 # scratch folder's, never the home of whoever runs the tests.
 export XDG_DATA_HOME="$WORK/xdg-data" XDG_CONFIG_HOME="$WORK/xdg-config"
+# No sound server but one in the scratch folder, which is never there: a
+# window's sound device is never the desktop's, and no sound server is
+# started for the run (that would leave its folder in /tmp behind).
+export PULSE_SERVER="unix:$WORK/no-sound-server"
 copy_game() {
     mkdir -p "$2"
     find "$1" -maxdepth 1 -type f ! -name kestrion ! -name ksnloops ! -name kestrion.cfg ! -name kestrion.dat \

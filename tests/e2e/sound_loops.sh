@@ -3,7 +3,8 @@
 # with the effect database attached, and the first loop repeated from its
 # reloop point.  Each capture, minus the thumps the compiled loops strike at
 # their steps, is silence (sound_loops.py).  A language error names the loop,
-# its line, the clue and the code.
+# its line, the clue and the code, all on standard error, and the failed run
+# leaves no capture behind.
 # Arguments: path-to-kestrion game-dir
 set -euo pipefail
 . "$(dirname "$0")/prologue.bash"
@@ -36,12 +37,14 @@ printf 'a header\x1a=K=kick\n__12345678\n:K*...<...\n_end\n' > beat.rl
 check beat beat.rl
 printf '=K=kick\n__1234\n:K*...*\n_end\n' > bad.rl
 set +e
-"$KSNLOOPS" --headless bad.rl > bad.out 2> bad.err
+"$KSNLOOPS" --headless --audio bad.wav bad.rl > bad.out 2> bad.err
 status=$?
 set -e
 [ $status -eq 105 ] || { echo "a language error ended with $status"; cat bad.out bad.err; exit 1; }
-grep -q "generic err" bad.out
-grep -q "clue:'track len mismatches bar len'" bad.out
+[ ! -s bad.out ] || { echo "a language error printed on standard output:"; cat bad.out; exit 1; }
+[ ! -e bad.wav ] || { echo "a failed run left its capture bad.wav"; exit 1; }
+grep -q "generic err" bad.err
+grep -q "clue:'track len mismatches bar len'" bad.err
 grep -q "ksnloops: bad.rl: loop 'bad', line 3 of the loop: track len mismatches bar len" bad.err
 
 # A loop that the library does not hold.

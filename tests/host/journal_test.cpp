@@ -4,12 +4,29 @@
 // wrapper records what reached the machine and plays it back in its place.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "host/common/journal.h"
 #include "pc/dos.h"
 
 namespace {
+
+// A folder of the test's own, made fresh (no earlier run's or other user's
+// file in the way) and removed with its files when the test ends.
+struct PrivateDir {
+    std::string path;
+    PrivateDir() {
+        std::string t = testing::TempDir() + "/kestrion-journal-XXXXXX";
+        if (::mkdtemp(t.data())) path = t;
+    }
+    ~PrivateDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
 
 host::JournalEvent input(uint64_t at, pc::Input::Kind kind, int a = 0, int b = 0, double x = 0, double y = 0) {
     host::JournalEvent ev;
@@ -171,7 +188,9 @@ TEST(JournalHost, RecordsInputAndTimeThenPlaysThemBack) {
     host::Journal recorded;
     {
         host::JournalHost rec(&real);
-        const std::string path = testing::TempDir() + "/journal_test.txt";
+        const PrivateDir dir;
+        ASSERT_FALSE(dir.path.empty());
+        const std::string path = dir.path + "/journal.txt";
         rec.record(path, pc::Config{});
         real.send_key_at = 100;
         EXPECT_EQ(machine_call(rec, 50), 50u);

@@ -144,7 +144,10 @@ TEST_F(Process, AnotherProgramRunsInsteadOrTheCallSaysWhyNot) {
                   return 7;
               }),
               0);
+    // Searched for in folders that every user may look into (a folder on the
+    // inherited PATH that this user may not enter would make it EACCES).
     EXPECT_EQ(in_child([] {
+                  ::setenv("PATH", "/usr/bin:/bin", 1);
                   platform::run_instead("kestrion-no-such-program");
                   return errno == ENOENT ? 7 : 8;
               }),

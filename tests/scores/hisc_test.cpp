@@ -342,6 +342,10 @@ TEST_F(Scores, AFileThatCouldNotBeReadIsNeverReplaced) {
         hisc_load();  // still unreadable: the table in memory stays
         return ok && hisc_table[0].score == 77777 && hisc_games_played == 3;
     }));
+    struct stat st {};
+    ASSERT_EQ(stat("kestrion.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, unreadable_mode());
+    ASSERT_EQ(chmod("kestrion.dat", readable_again_mode()), 0);
     EXPECT_EQ(read_bytes("kestrion.dat"), players_scores);
     const std::vector<uint8_t> log = read_bytes("debug.out");
     EXPECT_NE(std::string(log.begin(), log.end()).find("kestrion.dat: cannot be read"), std::string::npos);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,25 @@ inline std::vector<uint8_t>& captured() {
 inline void capture(const uint8_t* s, size_t n, unsigned) { captured().insert(captured().end(), s, s + n); }
 inline void to_stderr(const char* data, size_t len) { std::fwrite(data, 1, len, stderr); }
 
+// The folder of the test that is running and the process that made it,
+// which removes it also when it ends inside the test: a death test's child
+// that runs the test from its start makes a folder of its own and never
+// reaches TearDown.  A forked child leaves its parent's folder alone (the
+// parent's TearDown removes it with what the child wrote there).
+inline std::string& live_test_dir() {
+    static std::string dir;
+    return dir;
+}
+inline pid_t& live_test_dir_owner() {
+    static pid_t owner = 0;
+    return owner;
+}
+inline void remove_live_test_dir() {
+    std::error_code ec;
+    if (!live_test_dir().empty() && live_test_dir_owner() == getpid())
+        std::filesystem::remove_all(live_test_dir(), ec);
+}
+
 class SoundTest : public ::testing::Test {
 protected:
     pc::Config config;
@@ -40,6 +60,10 @@ protected:
         char tmpl[] = "/tmp/kestrion-snd-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        live_test_dir() = dir;
+        live_test_dir_owner() = getpid();
+        static const bool removed_at_exit = std::atexit(remove_live_test_dir) == 0;
+        ASSERT_TRUE(removed_at_exit);
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         old_cwd = cwd;
@@ -51,7 +75,8 @@ protected:
         sfx_reset_state();
         for (const std::string& f : written) std::remove(f.c_str());
         if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE() << "chdir back";
-        rmdir(dir.c_str());
+        remove_live_test_dir();
+        live_test_dir().clear();
     }
 
     // The machine and the program's sound state as at power-on.

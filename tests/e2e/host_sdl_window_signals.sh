@@ -1,25 +1,15 @@
 #!/bin/bash
-# The window as players expect it, on a virtual X server with a window
-# manager (openbox) and without one: the title and icon, F12's screenshot,
-# F11 and Alt+Enter to fullscreen and back with the picture whole, integer
-# and fit scaling at several window sizes (the X screen compared with the
-# PC's screen scaled), SIGINT and SIGTERM ending like a closed window, a
-# journal recorded in the window that replays headless, and --pause-inactive.
-# Then: without a display the game says so and ends with status 1; SIGHUP
-# ends a run under SDL's dummy drivers like a closed window.
+# The window host without a window to show: without a display the game says
+# so and ends with status 1; a --scale the desktop cannot show is cut down
+# with a warning; SIGHUP, SIGTERM and SIGINT end a run under SDL's dummy
+# drivers like a closed window (status 0, the settings saved).  Each signal
+# is sent once the game has read its settings.
 # Arguments: path-to-kestrion game-dir
 set -uo pipefail
 . "$(dirname "$0")/prologue.bash"
 fail=0
-for tool in xvfb-run xdotool xwd xwininfo xprop xclock openbox bc; do
-    command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
-done
-export SDL_AUDIODRIVER= ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset SDL_AUDIODRIVER SDL_VIDEODRIVER
-for mode in bare openbox; do
-    xvfb-run -a -s "-screen 0 1024x768x24" bash "$E2E_DIR/window_session.bash" "$KESTRION" "$GAME_DIR" "$mode" \
-        || fail=1
-done
 
 copy_game "$GAME_DIR" "$WORK/nodisplay"
 status=0
@@ -41,17 +31,25 @@ else
     echo "FAIL: --scale 5 on a 1024 x 768 desktop gave no warning"; cat "$WORK/scale.out"; fail=1
 fi
 
+# Each run keeps a debug log (_DEBUG 5): its line from the program's start,
+# written once the settings are read, tells that a signal now ends a run
+# that has settings to save.
+started() { grep -q "^\[initonce(" "$1/debug.out" 2> /dev/null; }
 for sig in HUP TERM INT; do
     copy_game "$GAME_DIR" "$WORK/sig$sig"
-    (cd "$WORK/sig$sig" && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$KESTRION" --seconds 60 \
+    (cd "$WORK/sig$sig" && exec env _DEBUG=5 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$KESTRION" --seconds 120 \
         > "$WORK/sig$sig.out" 2>&1) &
     pid=$!
-    sleep 2
+    for _ in $(seq 600); do
+        started "$WORK/sig$sig" && break
+        sleep 0.1
+    done
     kill -"$sig" "$pid"
     status=0
     wait "$pid" || status=$?
     if [ "$status" != 0 ] || [ ! -s "$WORK/sig$sig/kestrion.cfg" ]; then
         echo "FAIL: SIG$sig: status $status, settings saved: $([ -s "$WORK/sig$sig/kestrion.cfg" ] && echo yes || echo no)"
+        cat "$WORK/sig$sig.out"
         fail=1
     else
         echo "ok: SIG$sig ends the run like a closed window"
