@@ -275,23 +275,24 @@ session_pause() {
 }
 
 # on_own_server MODE PART: session_PART on a virtual X server of its own
-# (Xvfb picks a free display itself, so that several scripts at once never
-# race for one), with openbox first when MODE is "openbox".
+# (at a display number whose lock it holds, so that several scripts at once
+# never share one), with openbox first when MODE is "openbox".
 on_own_server() {
     MODE=$1
-    local part=$2 xvfb_pid display_file="$WORK/$1-$2.display" n
+    local part=$2 xvfb_pid="" n
     wm_pid=""
-    display_known() { [ -s "$display_file" ]; }
-    # The server has said its display and answers there; else another one.
-    ours() { kill -0 "$xvfb_pid" 2> /dev/null && DISPLAY=":$n" xdpyinfo > /dev/null 2>&1; }
-    for _ in 1 2 3 4 5; do
-        rm -f "$display_file"
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$display_file" >> "$WORK/$1-$2.xvfb.log" 2>&1 &
+    # A display number of our own: Xvfb takes the number's lock file or ends
+    # at once when another server has it, so a number is tried until our
+    # server holds the lock and answers.  (Servers that pick their own number
+    # keep no lock, and two started at once can end up on one number.)
+    ours() { [ "$(tr -d ' ' < "/tmp/.X$n-lock" 2> /dev/null)" = "$xvfb_pid" ] && DISPLAY=":$n" xdpyinfo > /dev/null 2>&1; }
+    gone() { ! kill -0 "$xvfb_pid" 2> /dev/null; }
+    ours_or_gone() { ours || gone; }
+    for _ in $(seq 50); do
+        n=$((200 + RANDOM % 800))
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >> "$WORK/$1-$2.xvfb.log" 2>&1 &
         xvfb_pid=$!
-        if until_ok 30 display_known; then
-            n=$(head -1 "$display_file")
-            until_ok 10 ours && break
-        fi
+        until_ok 30 ours_or_gone && ours && break
         kill "$xvfb_pid" 2> /dev/null
         wait "$xvfb_pid" 2> /dev/null
         xvfb_pid=""
