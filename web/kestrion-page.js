@@ -10,7 +10,6 @@ var kestrionPage = (function () {
   var ctx = null;
   var events = [];
   var ready = false;
-  var ended = 0;  // when the program ended (the page's clock), 0 while it runs
 
   // KeyboardEvent.code to the USB usage of the key, the numbering the PC
   // keyboard model takes.
@@ -76,34 +75,8 @@ var kestrionPage = (function () {
     toggleFullscreen();
   });
 
-  // --- the end: the program has exited and the page says so; a key or a
-  // click loads the page again (the saved files stay in the browser's
-  // storage, and any save still being written back is waited for).  A key
-  // or click that comes just as the game ends does not count: the player
-  // sees the message first.
-  var AFTER_END_MS = 500;
-  var reloading = false;
-  function playAgain() {
-    if (!ended || performance.now() - ended < AFTER_END_MS) return;
-    reloading = true;
-    if (!page.writing) location.reload();
-  }
-  var MODIFIERS = { ControlLeft: 1, ShiftLeft: 1, AltLeft: 1, MetaLeft: 1,
-                    ControlRight: 1, ShiftRight: 1, AltRight: 1, MetaRight: 1 };
-  status.addEventListener("mousedown", function (e) {
-    if (!ended) return;
-    e.preventDefault();
-    playAgain();
-  });
-
   // --- keyboard
   window.addEventListener("keydown", function (e) {
-    if (ended) {
-      if (e.code === "F12") return;
-      e.preventDefault();
-      if (!e.repeat && !MODIFIERS[e.code]) playAgain();
-      return;
-    }
     startSound();
     if (e.code === "F11" || (e.code === "Enter" && e.altKey)) {
       e.preventDefault();
@@ -238,27 +211,17 @@ var kestrionPage = (function () {
         document.exitPointerLock();
       }
     },
-    // The program has ended (the host's last call, and the runtime's after
-    // it).
     finished: function () {
-      if (ended) return;
-      ended = performance.now();
       ready = false;
       steering = false;
       if (locked()) document.exitPointerLock();
       if (node) node.disconnect();
-      status.textContent = "Kestrion has ended. Click or press a key to play again.";
-      status.classList.add("ended");
+      status.textContent = "Kestrion has ended. Reload the page to play again.";
     },
     // A save is being written back to the browser's storage (true), or all
     // of them are (false).
     saves: 0, writing: false,
-    saved: function (pending) {
-      page.writing = pending;
-      if (pending) return;
-      ++page.saves;
-      if (reloading) location.reload();
-    },
+    saved: function (pending) { page.writing = pending; if (!pending) ++page.saves; },
     // The host's and the sound's figures (for the tests).
     stats: function () {
       if (!Module._kestrion_stats) return null;

@@ -6,9 +6,8 @@
 // game on the 640 x 480 screen; sound runs after the key without an underrun;
 // 36.4 frames a second reach the canvas while the machine keeps time with the
 // wall clock; the turn keys turn the ship and Space fires; a score entered
-// in the Hall Of Fame is still in the game's folder after a reload; Esc, Y
-// ends the game with the page's message, and a key or a click starts it
-// again.  No request may leave the page's origin.
+// in the Hall Of Fame is still in the game's folder after a reload.  No
+// request may leave the page's origin.
 "use strict";
 const { spawn } = require("child_process");
 const fs = require("fs");
@@ -300,41 +299,6 @@ async function main() {
     check(restored.join() === after.join(), "the saved table is back in the game's folder after a reload");
     await waitFor(page, "the title screen after the second reload", (s) => s.w === 320 && lit(s) > 40000, 15000);
     check(await table("the Hall Of Fame after the reload") === newHall, "the new score is in the Hall Of Fame after a reload");
-
-    // Esc, Y: the program exits; the page says it has ended, over the text
-    // screen the program left, and a key, or a click on the message, loads
-    // the game again with its saved files.
-    const ways = [
-      { how: "a key", act: () => tap(page, "Space") },
-      { how: "a click", act: () => page.click("#status") },
-    ];
-    for (const way of ways) {
-      await tap(page, "Escape");
-      await sleep(800);
-      const asked = await canvas(page);
-      await tap(page, "y");
-      const ended = await page.waitForFunction(() => {
-        const s = document.getElementById("status"), c = document.getElementById("screen").getBoundingClientRect();
-        return s.classList.contains("ended") && /has ended/.test(s.textContent) && getComputedStyle(s).display !== "none" &&
-               document.elementFromPoint(c.x + c.width / 2, c.y + c.height / 2) === s;
-      }, { timeout: 10000 }).then(() => true, () => false);
-      check(ended, "Esc, Y: the page says the game has ended (before " + way.how + ")",
-            await page.$eval("#status", (e) => JSON.stringify(e.textContent)));
-      const last = await canvas(page);
-      check(last.w !== asked.w && lit(last) < 2000, "the exit question is gone from the canvas",
-            "asked on " + asked.w + " x " + asked.h + ", ended on " + last.w + " x " + last.h + " with " + lit(last) + " lit pixels");
-      if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/ended.png" });
-      await sleep(700);  // a key that comes with the end does not count
-      const reloaded = page.waitForNavigation({ waitUntil: "load", timeout: 15000 }).then(() => true, () => false);
-      await way.act().catch((e) => check(false, way.how + " on the ended page", e.message));
-      check(await reloaded, way.how + " after the end loads the page again");
-      await page.waitForFunction(() => { const s = kestrionPage.stats(); return s && s.uploads > 0; }, { timeout: 20000 })
-        .catch(() => {});
-      const again = await waitFor(page, "the title screen after " + way.how, (s) => s.w === 320 && lit(s) > 40000, 15000);
-      if (again) check(true, "the title screen after " + way.how, lit(again) + " lit pixels");
-      const kept = await page.evaluate(() => Array.from(FS.readFile("/game/kestrion.dat")));
-      check(kept.join() === after.join(), "the saved table is kept over " + way.how);
-    }
     await page.close();
   } finally {
     server.kill();

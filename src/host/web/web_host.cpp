@@ -50,7 +50,6 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
     pc::Picture shown;
     std::vector<uint8_t> rgba;  // the canvas's pixels, RGBA, row after row
     bool force_present = true;
-    bool unpaced = false;  // the program is exiting: no more sleeps
 
     bool pumped = false;
     int64_t last_pump = 0;
@@ -135,12 +134,7 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
     }
 
     void present(int64_t now) override {
-        if (pacer.look_due(now)) show();
-    }
-
-    // Puts what changed in the picture on the canvas (all of it after
-    // `force_present`).
-    void show() {
+        if (!pacer.look_due(now)) return;
         pc::Rect changed;
         const bool fresh = pc::render_update(picture, changed);
         const int w = picture.width, h = picture.height;
@@ -191,13 +185,6 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
     }
 };
 
-namespace {
-
-// The open host, for the program's exit.
-WebHost* running = nullptr;
-
-}  // namespace
-
 WebHost::WebHost() : impl_(std::make_unique<Impl>(*this)) {}
 WebHost::~WebHost() { finish(); }
 
@@ -209,25 +196,14 @@ bool WebHost::open(const Options& options, std::string& error) {
     set_yield_every(kYieldEveryNs);
     begin(m, options.seconds);
     m.open = true;
-    running = this;
     return true;
-}
-
-void WebHost::stop_pacing() {
-    Impl& m = *impl_;
-    if (!m.open || m.unpaced) return;
-    m.unpaced = true;
-    end();
-    m.force_present = true;
-    m.show();
 }
 
 void WebHost::finish() {
     Impl& m = *impl_;
     if (!m.open) return;
-    stop_pacing();
     m.open = false;
-    if (running == this) running = nullptr;
+    end();
     page_finished();
 }
 
@@ -236,15 +212,3 @@ void WebHost::audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) 
 }
 
 }  // namespace host
-
-// The program's exit, wrapped at link time.  The runtime's exit runs the
-// program's exit handlers from the page's script, and a sleep there cannot
-// give the page back (it unwinds the program's stack, which cannot pass
-// through the script): the exit would stop half way, and the page would
-// never hear of the end.  So the machine runs its exit handlers without the
-// wall clock, after the picture the program left has gone on the canvas.
-extern "C" [[noreturn]] void __real_exit(int status);
-extern "C" [[noreturn]] void __wrap_exit(int status) {
-    if (host::running) host::running->stop_pacing();
-    __real_exit(status);
-}
