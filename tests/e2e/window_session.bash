@@ -26,6 +26,13 @@ until_ok() {
 }
 
 bad() { echo "FAIL ($MODE): $*"; fail=1; }
+# ends_on SIGNAL: the game ($pid) is sent SIGNAL and ends with status 0.
+ends_on() {
+    local status=0
+    kill -"$1" "$pid"
+    wait "$pid" || status=$?
+    [ "$status" = 0 ] || bad "SIG$1 ended the window with status $status"
+}
 
 has_wm() { xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; }
 found_window() {
@@ -191,10 +198,7 @@ session_keys() {
         resize $size
         compare "integer-${size/ /x}" centred
     done
-    kill -INT "$pid"
-    local status=0
-    wait "$pid" || status=$?
-    [ "$status" = 0 ] || bad "SIGINT ended the window with status $status"
+    ends_on INT
     [ -s "$GAME/kestrion.cfg" ] || bad "SIGINT: the settings were not saved"
     if [ "$(grep -ci 'sound' "$err")" -gt 1 ] || grep -q "ALSA lib" "$err"; then
         bad "more than one line about the sound device"; cat "$err"
@@ -227,10 +231,7 @@ session_fit() {
         resize $size
         compare "fit-${size/ /x}" fitted
     done
-    kill -TERM "$pid"
-    local status=0
-    wait "$pid" || status=$?
-    [ "$status" = 0 ] || bad "SIGTERM ended the window with status $status"
+    ends_on TERM
 }
 
 # --- --pause-inactive: while another window has the focus the machine's
