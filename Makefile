@@ -104,7 +104,7 @@ dist-web: web
 	@scripts/dist-web.sh "$(BUILD)/web" "$(DIST_DIR)"
 
 dist:
-	@scripts/dist.sh "$(DIST_DIR)" "$(JOBS)" "$(BUILD)"
+	@BUILD_TYPE='$(BUILD_TYPE)' CMAKE_ARGS='$(CMAKE_ARGS)' scripts/dist.sh "$(DIST_DIR)" "$(JOBS)" "$(BUILD)"
 
 test-package: deb linux-tarball
 	@KESTRION_PACKAGE_REQUIRED=1 KESTRION_DIST="$(DIST_DIR)" bash tests/package/deb_test.sh

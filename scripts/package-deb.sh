@@ -4,9 +4,12 @@
 # ignore) in build-deb/, so that the build's files and dpkg-buildpackage's
 # own (written beside the source folder) stay out of the tree; then checks
 # it with lintian, which must find no error.
-#   scripts/package-deb.sh [OUTDIR [JOBS]]
+#   scripts/package-deb.sh [--check] [OUTDIR [JOBS]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# --check: only whether the tools are there.
+check_only=""
+if [ "${1:-}" = --check ]; then check_only=1; shift; fi
 out=${1:-$root/dist}
 jobs=${2:-$(nproc)}
 . "$root/scripts/dist-common.sh"
@@ -14,6 +17,7 @@ jobs=${2:-$(nproc)}
 need dpkg-buildpackage dpkg-dev "the Debian package"
 need dh debhelper "the Debian package"
 need cmake cmake "the Debian package"
+[ -z "$check_only" ] || exit 0
 version=$(dist_version)
 arch=$(dpkg --print-architecture)
 stage="$root/build-deb"
@@ -45,7 +49,11 @@ cp "$stage/$deb" "$out/$deb"
 
 if command -v lintian > /dev/null 2>&1; then
     # Errors fail the build; the warnings that remain are listed in README.md.
-    lintian --fail-on error --tag-display-limit 0 "$stage/$deb" > "$stage/lintian.txt" 2>&1 || {
+    # (Its notice that it runs as root is left out.)
+    status=0
+    lintian --fail-on error --tag-display-limit 0 "$stage/$deb" > "$stage/lintian.out" 2>&1 || status=$?
+    grep -v "running with root privileges" "$stage/lintian.out" > "$stage/lintian.txt" || true
+    [ "$status" = 0 ] || {
         cat "$stage/lintian.txt"
         echo "package-deb.sh: lintian found errors in $deb" >&2
         rm -f "$out/$deb"

@@ -6,9 +6,12 @@
 # system's libraries it needs.  It is built in build-linux/ without a
 # compiled-in data folder, so that the data beside the programs is the only
 # data they find (and never an installed game's of another version).
-#   scripts/package-linux.sh [OUTDIR [JOBS]]
+#   scripts/package-linux.sh [--check] [OUTDIR [JOBS]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# --check: only whether the tools are there.
+check_only=""
+if [ "${1:-}" = --check ]; then check_only=1; shift; fi
 out=${1:-$root/dist}
 jobs=${2:-$(nproc)}
 . "$root/scripts/dist-common.sh"
@@ -20,6 +23,7 @@ need pkg-config pkg-config "$what"
 need strip binutils "$what"
 need dpkg-shlibdeps dpkg-dev "$what (it names the system libraries the build needs)"
 pkg-config --exists sdl2 || { echo "missing: SDL2's development files (package libsdl2-dev), needed for $what" >&2; exit 1; }
+[ -z "$check_only" ] || exit 0
 
 version=$(dist_version)
 arch=$(uname -m)
