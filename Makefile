@@ -106,9 +106,13 @@ dist-web: web
 dist:
 	@BUILD_TYPE='$(BUILD_TYPE)' CMAKE_ARGS='$(CMAKE_ARGS)' scripts/dist.sh "$(DIST_DIR)" "$(JOBS)" "$(BUILD)"
 
+# (With a build's game in $(BUILD), the unpacked games must show its title
+# screen too.)
 test-package: deb linux-tarball
-	@KESTRION_PACKAGE_REQUIRED=1 KESTRION_DIST="$(DIST_DIR)" bash tests/package/deb_test.sh
-	@KESTRION_PACKAGE_REQUIRED=1 KESTRION_DIST="$(DIST_DIR)" bash tests/package/tarball_test.sh
+	@for t in deb tarball; do \
+		KESTRION_PACKAGE_REQUIRED=1 KESTRION_DIST="$(DIST_DIR)" bash tests/package/$${t}_test.sh \
+		    "$$(scripts/dist-version.sh)" $(if $(wildcard $(BUILD)/game/kestrion),"$(BUILD)/game") || exit 1; \
+	done
 
 bench: DEPS = play test bench
 bench: deps build
