@@ -1,5 +1,19 @@
+# shellcheck shell=bash disable=SC2034
 # Sourced by the scripts that make the downloads (scripts/dist.sh,
 # scripts/package-*.sh), with $root set to the source tree.
+
+# dist_args [--check] [OUTDIR [JOBS]]: the scripts' arguments; --check
+# (check_only) asks only whether the tools are there, OUTDIR (out) is where
+# the artifact goes (dist/), JOBS (jobs) how many compilers run at once.
+dist_args() {
+    check_only=""
+    if [ "${1:-}" = --check ]; then
+        check_only=1
+        shift
+    fi
+    out=${1:-$root/dist}
+    jobs=${2:-$(nproc)}
+}
 
 # need COMMAND PACKAGE ARTIFACT: stops, naming what is missing, when COMMAND
 # is not there.

@@ -5,11 +5,8 @@
 #   scripts/dist-source.sh [--check] [OUTDIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# --check: only whether the tools are there.
-check_only=""
-if [ "${1:-}" = --check ]; then check_only=1; shift; fi
-out=${1:-$root/dist}
 . "$root/scripts/dist-common.sh"
+dist_args "$@"
 
 need git git "the source tarball"
 [ "$(git -C "$root" rev-parse --show-toplevel 2> /dev/null)" = "$root" ] ||

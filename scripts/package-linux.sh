@@ -9,12 +9,8 @@
 #   scripts/package-linux.sh [--check] [OUTDIR [JOBS]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# --check: only whether the tools are there.
-check_only=""
-if [ "${1:-}" = --check ]; then check_only=1; shift; fi
-out=${1:-$root/dist}
-jobs=${2:-$(nproc)}
 . "$root/scripts/dist-common.sh"
+dist_args "$@"
 
 what="the portable Linux build"
 need cmake cmake "$what"
