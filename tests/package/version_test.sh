@@ -22,8 +22,12 @@ release=$(sed -n 's/^set(KESTRION_FALLBACK_VERSION \([0-9.]*\)).*/\1/p' "$ROOT/C
 [ -n "$release" ] || bad "CMakeLists.txt sets no KESTRION_FALLBACK_VERSION"
 grep -q "^## $release (" "$ROOT/CHANGELOG.md" || bad "CHANGELOG.md has no entry for $release"
 head -n 1 "$ROOT/debian/changelog" | grep -q "^kestrion ($release) " || bad "debian/changelog does not start with $release"
-grep -q "<release version=\"$release\"" "$ROOT/data/desktop/org.kestrion.Kestrion.metainfo.xml" \
-    || bad "the metainfo has no release $release"
+metainfo_date=$(sed -n "s/.*<release version=\"$release\" date=\"\([0-9-]*\)\".*/\1/p" \
+    "$ROOT/data/desktop/org.kestrion.Kestrion.metainfo.xml")
+[ -n "$metainfo_date" ] || bad "the metainfo has no release $release"
+grep -q "^## $release ($metainfo_date)" "$ROOT/CHANGELOG.md" || bad "CHANGELOG.md does not date $release $metainfo_date"
+[ "$(date -u -d "$(dpkg-parsechangelog -l "$ROOT/debian/changelog" -S Date 2> /dev/null)" +%F 2> /dev/null)" = "$metainfo_date" ] \
+    || ! command -v dpkg-parsechangelog > /dev/null || bad "debian/changelog does not date $release $metainfo_date"
 
 # The version of a history: each case is a list of steps (commit, or a
 # tag NAME) and the version scripts/dist-version.sh prints after them.
