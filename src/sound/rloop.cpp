@@ -443,7 +443,7 @@ rl_rloop* rloop_cache(std::FILE* file, const char* name_in) {
         char clue[kLineMax + 64];
         std::snprintf(clue, sizeof clue, "more than %d loops: no room for '%s'", RL_RLOOPS, name);
         svcs_clue(clue);
-        svcs_abort(105);
+        svcs_abort(10);  // the table is full: the code of an exhausted table
     }
     if (!file) {
         svcs_clue(name);

@@ -128,19 +128,19 @@ with open("loops/many.drl", "w") as f:
     for i in range(11):
         f.write("!beginrl L%d\n=K=@1\n__1\n:K*\n_end\n!endrl\n" % i)
 EOF
-# loops FILE TEXT...: ksnloops --list ends with status 105 and says each TEXT.
+# loops STATUS FILE TEXT...: ksnloops --list ends with STATUS and says each TEXT.
 loops() {
-    local file=$1 status=0
-    shift
+    local want=$1 file=$2 status=0
+    shift 2
     timeout 20 "$GAME_DIR/ksnloops" --list "$WORK/loops/$file" > "$WORK/stdout" 2> "$WORK/stderr" || status=$?
-    [ "$status" = 105 ] || { bad "ksnloops $file: status $status, wanted 105"; cat "$WORK/stderr"; }
+    [ "$status" = "$want" ] || { bad "ksnloops $file: status $status, wanted $want"; cat "$WORK/stderr"; }
     for text in "$@"; do
         grep -qF -- "$text" "$WORK/stderr" || { bad "ksnloops $file: '$text' missing"; cat "$WORK/stderr"; }
     done
 }
-loops bar.drl "clue:2" "loop 'big', line 2 of the loop: line longer than 254 characters (a bar holds at most 252 steps)"
-loops long.drl "clue:4" "loop 'long', line 4 of the loop: loop runs past step 65535"
-loops many.drl "clue:'more than 10 loops: no room for 'L10''"
+loops 105 bar.drl "clue:2" "loop 'big', line 2 of the loop: line longer than 254 characters (a bar holds at most 252 steps)"
+loops 105 long.drl "clue:4" "loop 'long', line 4 of the loop: loop runs past step 65535"
+loops 10 many.drl "clue:'more than 10 loops: no room for 'L10''"
 
 [ "$fail" = 0 ] && echo "ok"
 exit "$fail"

@@ -183,8 +183,8 @@ TEST_F(RloopTest, BarsOf252StepsAreWhole) {
 
 TEST_F(RloopTest, TenLoopsAtMost) {
     for (int i = 0; i < RL_RLOOPS; ++i) compile("=K=@1\n__1\n:K*\n_end\n", "l" + std::to_string(i));
-    EXPECT_EXIT(compile("=K=@1\n__1\n:K*\n_end\n", "eleventh"), ::testing::ExitedWithCode(105),
-                abort_pattern("generic err", "more than 10 loops: no room for 'eleventh'", 0));
+    EXPECT_EXIT(compile("=K=@1\n__1\n:K*\n_end\n", "eleventh"), ::testing::ExitedWithCode(10),
+                abort_pattern("insufficient conventional ram available", "more than 10 loops: no room for 'eleventh'", 0));
 }
 
 TEST_F(RloopTest, LoopsFromTheirOwnFilesAndFromALibrary) {
