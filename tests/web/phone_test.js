@@ -153,11 +153,11 @@ async function startGame(page, fingers, tag) {
 
 async function phone(browser, url, origin, way, problems) {
   const context = await browser.createBrowserContext();
-  const viewport = way === "upright" ? { width: 390, height: 844 } : { width: 844, height: 390, isLandscape: true };
+  const viewport = way === "portrait" ? { width: 390, height: 844 } : { width: 844, height: 390, isLandscape: true };
   const page = await open(context, url, origin, viewport, problems, way);
   const cdp = await page.createCDPSession();
   const fingers = new Fingers(cdp);
-  const name = way === "upright" ? "Thumb" : "Sideways";
+  const name = way === "portrait" ? "Thumb" : "Sideways";
   const say = (ok, what, detail) => check(ok, way + ": " + what, detail);
   if (!(await started(page, way))) return { context, page };
 
@@ -189,7 +189,7 @@ async function phone(browser, url, origin, way, problems) {
   const picture = await rectOf(page, "#screen");
   const ratio = picture.width / picture.height;
   say(Math.abs(ratio - 4 / 3) < 0.01, "the picture is 4:3", picture.width.toFixed(1) + " x " + picture.height.toFixed(1));
-  const fill = way === "upright" ? picture.width / viewport.width : picture.height / viewport.height;
+  const fill = way === "portrait" ? picture.width / viewport.width : picture.height / viewport.height;
   say(fill > 0.99, "the picture is as large as the screen allows", (fill * 100).toFixed(1) + " %");
   for (const id of ["left", "right", "thrust", "fire", "pause", "menu"]) {
     const r = await rectOf(page, "#touch-" + id);
@@ -228,16 +228,17 @@ async function phone(browser, url, origin, way, problems) {
   await hide(true);
   await sleep(300);
   const a = await stats(page);
-  await sleep(1000);
+  await sleep(700);
   const b = await stats(page);
   await hide(false);
-  await sleep(1000);
+  const tb = Date.now();
+  await sleep(700);
   const c = await stats(page);
   say(b.clock - a.clock < PIT_HZ / 50 && b.audioState === "suspended", "away, the clock and the sound stop",
-      ((b.clock - a.clock) / PIT_HZ * 1000).toFixed(1) + " ms of machine time, sound " + b.audioState);
-  const back = (c.clock - b.clock) / PIT_HZ;
+      ((b.clock - a.clock) / PIT_HZ * 1000).toFixed(1) + " ms of machine time in 0.7 s, sound " + b.audioState);
+  const back = (c.clock - b.clock) / PIT_HZ / ((Date.now() - tb) / 1000);
   say(back > 0.8 && back < 1.05 && c.audioState === "running", "back, they go on where they were",
-      back.toFixed(3) + " s of machine time in a second, sound " + c.audioState);
+      back.toFixed(3) + " s of machine time a second, sound " + c.audioState);
 
   // Turning, thrusting and firing at once until the score (the top left of
   // the screen) goes up: it gains a digit.
@@ -330,9 +331,9 @@ async function main() {
   let browser = null;
   try {
     browser = await launch(profile);
-    const [upright] = await Promise.all([phone(browser, url, origin, "upright", problems),
-                                         phone(browser, url, origin, "on its side", problems)]);
-    const page = upright.page;
+    const [portrait] = await Promise.all([phone(browser, url, origin, "portrait", problems),
+                                         phone(browser, url, origin, "landscape", problems)]);
+    const page = portrait.page;
 
     // Installable: the manifest is the browser's, the worker is active and
     // keeps the whole page.
