@@ -10,9 +10,12 @@
 // in the background stops the PC's clock and its sound; pause and go on
 // with the pause control; the menu control ends the game; a name typed
 // through the page's field is in the Hall Of Fame after a reload.  Then the
-// manifest is accepted, the service worker is active, and with the web
-// server stopped a reload still plays.
+// manifest is accepted, the service worker is active, a new build replaces
+// the old set as a whole, and with the web server stopped a reload still
+// plays.
 "use strict";
+const fs = require("fs");
+const os = require("os");
 const path = require("path");
 
 const folder = path.resolve(process.argv[2] || "build/web");
@@ -103,9 +106,10 @@ async function onPicture(page, x, y) {
 async function control(fingers, page, id, ms) {
   await fingers.tap(middle(await rectOf(page, "#touch-" + id)), ms || 80);
 }
-async function menuKey(fingers, page, label) {
+async function menuKey(fingers, page, label, shot) {
   await control(fingers, page, "menu");
   await sleep(150);
+  if (shot) await page.screenshot({ path: shot });
   const items = await page.$$eval("#touch-keys .item", (els) => els.map((e) => {
     const r = e.getBoundingClientRect();
     return { text: e.textContent, x: r.left + r.width / 2, y: r.top + r.height / 2 };
@@ -278,7 +282,7 @@ async function phone(browser, url, origin, way, problems) {
 
   // The menu control ends the game; the name goes in through the page's
   // field, as a phone's keyboard types it.
-  await menuKey(fingers, page, "F10");
+  await menuKey(fingers, page, "F10", shots && path.join(shots, "phone-" + way + "-menu.png"));
   // The name's field, at row 14 from column 8 (text cells of 6 x 8): grey,
   // with nothing in it but the cursor.
   const field = [42, 104, 228, 111];
@@ -326,14 +330,19 @@ async function phone(browser, url, origin, way, problems) {
 
 async function main() {
   const problems = [];
-  let { server, url } = await serve(folder);
-  const profile = newProfile(), origin = url.replace(/\/$/, "");
-  let browser = null;
+  // A copy of the page's folder, so that a new build can be published.
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), "kestrion-site-"));
+  fs.cpSync(folder, site, { recursive: true });
+  let server = null, browser = null;
+  const profile = newProfile();
   try {
+    let url;
+    ({ server, url } = await serve(site));
+    const origin = url.replace(/\/$/, "");
     browser = await launch(profile);
     const [portrait] = await Promise.all([phone(browser, url, origin, "portrait", problems),
                                          phone(browser, url, origin, "landscape", problems)]);
-    const page = portrait.page;
+    let page = portrait.page;
 
     // Installable: the manifest is the browser's, the worker is active and
     // keeps the whole page.
@@ -350,6 +359,35 @@ async function main() {
     check(worker.state === "activated" && worker.caches.length === 1 && worker.kept >= 12,
           "the service worker is active and keeps the page", worker.state + ", " + worker.caches.join() + ", " +
           worker.kept + " files");
+
+    // A new build is published (here only the worker's cache name differs):
+    // its worker fills a cache of its own while the page plays on with the
+    // old set, and takes over when the page is opened again, the old cache
+    // removed.
+    const sw = path.join(site, "sw.js");
+    fs.writeFileSync(sw, fs.readFileSync(sw, "utf8").replace(/var CACHE = "([^"]+)"/, 'var CACHE = "$1-next"'));
+    const old = worker.caches[0], next = old + "-next";
+    const update = await page.evaluate(async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      await reg.update();
+      const w = reg.installing || reg.waiting;
+      if (w && w.state !== "installed")
+        await new Promise((r) => w.addEventListener("statechange", () => { if (w.state !== "installing") r(); }));
+      return { state: w ? w.state : "none", caches: await caches.keys() };
+    });
+    check(update.state === "installed" && update.caches.includes(old) && update.caches.includes(next),
+          "a new build's worker waits with its own cache beside the old one", update.state + ", " + update.caches.join());
+    await page.close();
+    page = await open(portrait.context, url, origin, { width: 390, height: 844 }, problems, "again");
+    const kept = await page.evaluate(async () => {
+      for (let k = 0; k < 50; k++) {
+        const names = await caches.keys();
+        if (names.length === 1) return names;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return caches.keys();
+    });
+    check(kept.length === 1 && kept[0] === next, "opened again, the new set replaces the old one", kept.join());
 
     // Offline: the server goes, a reload still plays.
     server.kill();
@@ -373,6 +411,7 @@ async function main() {
   } finally {
     if (server) server.kill();
     await closeBrowser(browser, profile);
+    fs.rmSync(site, { recursive: true, force: true });
   }
 }
 
