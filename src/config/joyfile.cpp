@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "config/config.h"
 #include "config/debug.h"
 #include "pc/dos.h"
 #include "svcs/joy.h"
@@ -102,7 +104,9 @@ void joy_save() {
                                 unsigned(uint16_t(s.right)), unsigned(uint16_t(s.bottom)),
                                 unsigned(uint16_t(s.x_range)), unsigned(uint16_t(s.y_range)),
                                 unsigned(uint16_t(s.centre_x)), unsigned(uint16_t(s.centre_y)));
-    if (n > 0 && size_t(n) < sizeof text) dos_replace(kFileName, text, size_t(n));
+    if (n > 0 && size_t(n) < sizeof text && !dos_replace(kFileName, text, size_t(n))) {
+        cfg_report_unsaved(kFileName, std::strerror(errno));
+    }
     kbd_poll(12);
 }
 

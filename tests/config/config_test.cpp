@@ -86,7 +86,8 @@ TEST_F(Settings, NoFileKeepsDefaultsAndTheWriterCreatesTheFile) {
     EXPECT_EQ(listing(), std::vector<std::string>{});  // reading creates nothing
     cfg_write();
     EXPECT_EQ(read_bytes("kestrion.cfg"), expected_defaults());
-    EXPECT_EQ(listing(), std::vector<std::string>{"kestrion.cfg"});  // no temporary left behind
+    // No temporary file is left behind; the lock file stays.
+    EXPECT_EQ(listing(), (std::vector<std::string>{"kestrion.cfg", "kestrion.cfg.lock"}));
 }
 
 TEST_F(Settings, FilesOfEveryShapeAreReadAndRewrittenWhole) {
