@@ -134,6 +134,7 @@ void cfg_read() {
     case Read::Got: cfg_settings = read; break;
     }
     as_read = cfg_settings;
+    failure_reported = false;
 }
 
 void cfg_write() {
