@@ -31,16 +31,10 @@ import time
 
 KESTRION, GAME_COPY, WORK, CHECK = sys.argv[1:5]
 
-STEPS = (0x3B1D, 0x0C65, 0x1F93, 0x2761, 0x0E4F, 0x3397, 0x15A9)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from score_table import unscramble  # noqa: E402
+
 GAMES_BEFORE = 5
-
-
-def unscramble(rec):
-    out, key = bytearray(rec), 0xA7
-    for i in range(len(out)):
-        out[i] ^= key
-        key = (key + STEPS[i % 7]) & 0xFF
-    return bytes(out)
 
 
 def fresh_folder(name):
