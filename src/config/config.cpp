@@ -155,7 +155,6 @@ void cfg_write() {
             // copy's own changes go over them field by field.
             CfgSettings now;
             const Read read = read_record(now);
-            const CfgSettings* out = &cfg_settings;
             if (read == Read::Got && std::memcmp(&now, &as_read, CFG_SIZE) != 0) {
                 for (const Field& f : kBlocks) take_if_changed(now, f.offset, f.size);
                 for (const Words& w : kWordArrays)
@@ -165,7 +164,7 @@ void cfg_write() {
             }
             if (read == Read::Unreadable) {
                 report_unsaved("it could not be read again");
-            } else if (dos_replace(file_name, out, CFG_SIZE)) {
+            } else if (dos_replace(file_name, &cfg_settings, CFG_SIZE)) {
                 as_read = cfg_settings;
                 failure_reported = false;
             } else {
