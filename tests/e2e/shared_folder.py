@@ -64,11 +64,12 @@ def table(folder):
 
 def game_script(name):
     """Into play, volleys that hit the rings, F10 ends the game with those
-    points, `name` typed into the Hall Of Fame, then the exit."""
+    points, `name` typed into the Hall Of Fame (the saves), the table, then
+    the end of the run as a closed window ends it (the exit's saves)."""
     lines = ["wait 7000ms", "key enter", "wait 100ms", "key k", "wait 1000ms", "down k"]
     lines += ["key space", "wait 70ms", "key space", "wait 70ms", "key space", "wait 110ms"] * 12
     lines += ["up k", "wait 500ms", "key f10", "wait 4000ms", "type " + name, "wait 300ms", "key enter",
-              "wait 1000ms", "key esc", "wait 1000ms", "key esc", "wait 500ms", "key y", "wait 2s"]
+              "wait 1000ms", "exit"]
     return "\n".join(lines) + "\n"
 
 
