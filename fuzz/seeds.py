@@ -257,7 +257,7 @@ add("command_line", "sound", "--no-sound\0--seconds\0003")
 add("command_line", "replay", "--replay\0journal.txt\0--headless\0--audio\0out.wav")
 
 add("environment", "card-and-log", "A220 I7 D1 T4\0005,fz.log\0001")
-add("environment", "card-only", "A240 I5 D3 H5 T6")
+add("environment", "card-only", "A220 I5 D1 H5 P330 T6")
 add("environment", "no-card", "\0006\0000")
 
 targets = sorted(f[:-4] for f in os.listdir(HERE) if f.endswith(".cpp"))
