@@ -156,6 +156,15 @@ const char* last_part(const char* path) {
 
 bool own_file(const char* path) {
     const char* name = last_part(path);
+    // The lock file of a save ("NAME.lock" beside the file) is the game's
+    // own as well.
+    char locked[100];
+    const size_t n = std::strlen(name);
+    if (n > 5 && n - 5 < sizeof locked && dos_stricmp(name + n - 5, ".lock") == 0) {
+        std::memcpy(locked, name, n - 5);
+        locked[n - 5] = 0;
+        name = locked;
+    }
     for (const char* own : kOwnFiles)
         if (dos_stricmp(name, own) == 0) return true;
     return dos_stricmp(name, last_part(cfg_name())) == 0;

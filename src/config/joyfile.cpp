@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "config/config.h"
 #include "config/debug.h"
 #include "pc/dos.h"
 #include "svcs/joy.h"
@@ -118,7 +120,17 @@ void joy_save() {
                                 unsigned(uint16_t(s.right)), unsigned(uint16_t(s.bottom)),
                                 unsigned(uint16_t(s.x_range)), unsigned(uint16_t(s.y_range)),
                                 unsigned(uint16_t(s.centre_x)), unsigned(uint16_t(s.centre_y)));
-    if (n > 0 && size_t(n) < sizeof text) dos_replace(kFileName, text, size_t(n));
+    if (n > 0 && size_t(n) < sizeof text) {
+        // The whole file is this copy's calibration; the lock keeps copies
+        // that save at once from taking each other's temporary file.
+        const int lock = dos_lock_saved(kFileName, CFG_LOCK_WAIT_MS);
+        if (lock < 0 && errno == EAGAIN) {
+            cfg_report_unsaved(kFileName, "another copy of the game kept it locked");
+        } else if (!dos_replace(kFileName, text, size_t(n))) {
+            cfg_report_unsaved(kFileName, std::strerror(errno));
+        }
+        dos_unlock_saved(lock);
+    }
     kbd_poll(12);
 }
 

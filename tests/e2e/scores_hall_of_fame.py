@@ -62,15 +62,7 @@ for run in range(1, 5):
             fail.append("run %d: a name below rank %d" % (run, run))
 
 # The score file after all runs: scrambled records, best first.
-STEPS = (0x3B1D, 0x0C65, 0x1F93, 0x2761, 0x0E4F, 0x3397, 0x15A9)
-
-
-def unscramble(rec):
-    out, key = bytearray(rec), 0xA7
-    for i in range(len(out)):
-        out[i] ^= key
-        key = (key + STEPS[i % 7]) & 0xFF
-    return bytes(out)
+from score_table import unscramble  # noqa: E402
 
 
 data = open(os.path.join(work, "game", "kestrion.dat"), "rb").read()

@@ -121,7 +121,7 @@ TEST_F(Joystick, SavedFileHasTheLinesAndReadsBack) {
     joy_init();
     EXPECT_EQ(0, std::memcmp(&before, &joy_settings, sizeof before));
     EXPECT_EQ(joy_enabled, 1);
-    EXPECT_EQ(listing(), std::vector<std::string>{"joystick.ksn"});
+    EXPECT_EQ(listing(), (std::vector<std::string>{"joystick.ksn", "joystick.ksn.lock"}));  // the save's lock stays
 }
 
 // The file holds 16-bit figures: a line whose figure 16 bits cannot hold is
