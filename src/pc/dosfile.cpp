@@ -125,7 +125,7 @@ int dos_lock_saved(const char* name, unsigned wait_ms) {
     for (int h = 0; h < static_cast<int>(std::size(g_locks)); ++h) {
         if (g_locks[h].locked()) continue;
         const int wait = wait_ms > 600000u ? 600000 : static_cast<int>(wait_ms);
-        if (!g_locks[h].lock(target + ".lock", wait)) return -1;
+        if (!g_locks[h].lock(target + ".lock", wait, nullptr, target)) return -1;
         return h;
     }
     errno = EMFILE;  // DOS: too many open files

@@ -86,12 +86,14 @@ public:
     FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
     FileLock& operator=(FileLock&& other) noexcept;
 
-    // Takes the lock of the file `path` (created, with the ordinary
-    // permissions, when missing), waiting at most `wait_ms` milliseconds for
-    // another holder to let go of it.  False, with `error` (when given)
+    // Takes the lock of the file `path` (created when missing, with the
+    // read and write permissions of the file `guarded` when that is given and
+    // there, else the ordinary ones), waiting at most `wait_ms` milliseconds
+    // for another holder to let go of it.  False, with `error` (when given)
     // saying why, when it cannot be had in that time.  An object that holds
     // a lock lets go of it first.
-    bool lock(const std::string& path, int wait_ms, std::string* error = nullptr);
+    bool lock(const std::string& path, int wait_ms, std::string* error = nullptr,
+              const std::string& guarded = {});
     void unlock();
     bool locked() const { return handle_ >= 0; }
 

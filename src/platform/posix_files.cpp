@@ -260,13 +260,23 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
-bool FileLock::lock(const std::string& path, int wait_ms, std::string* error) {
+bool FileLock::lock(const std::string& path, int wait_ms, std::string* error, const std::string& guarded) {
     unlock();
     auto fail = [&](const char* why) {
         if (error) *error = why;
         return false;
     };
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        // A new lock file may be written by whoever may write the file it
+        // guards, so that every player of a shared folder can take it.
+        struct stat like;
+        if (!guarded.empty() && ::stat(guarded.c_str(), &like) == 0 && S_ISREG(like.st_mode))
+            (void)::fchmod(fd, like.st_mode & 0666);
+    } else if (errno == EEXIST) {
+        fd = ::open(path.c_str(), flags);
+    }
     if (fd < 0) return fail(std::strerror(errno));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
