@@ -46,16 +46,23 @@ std::string without_trailing_slash(std::string p) {
     return p;
 }
 
-// Every file the C library opens is binary, the standard streams included,
-// so that output and saved files are the same bytes as on other systems;
-// the console shows the UTF-8 the program writes, and gets its own code page
-// back when the program ends.
+// At the start: a console of its own is let go of; every file the C library
+// opens is binary, the standard streams included, so that output and saved
+// files are the same bytes as on other systems; the console shows the UTF-8
+// the program writes, and gets its own code page back when the program ends.
 UINT g_console_output_cp = 0;
 void restore_console_code_page() {
     if (g_console_output_cp != 0) ::SetConsoleOutputCP(g_console_output_cp);
 }
-struct BinaryStreams {
-    BinaryStreams() {
+struct ProcessStart {
+    ProcessStart() {
+        // A console that only this process uses was made for it when it was
+        // started from Explorer (or another program that starts console
+        // programs in a console of their own): nobody reads it, so the
+        // program lets go of it and its window closes, leaving the game's.
+        // Started from cmd or PowerShell, it shares theirs and keeps it.
+        DWORD processes[2];
+        if (::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
         _fmode = _O_BINARY;
         for (int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
         g_console_output_cp = ::GetConsoleOutputCP();
@@ -64,7 +71,7 @@ struct BinaryStreams {
         else
             g_console_output_cp = 0;
     }
-} g_binary_streams;
+} g_process_start;
 
 void (*g_end_handler)() = nullptr;
 

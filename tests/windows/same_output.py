@@ -13,7 +13,8 @@ where each GAME_DIR holds its build's program and data files, and CASE is
                 files go to the per-user folder (%APPDATA%\\Kestrion under
                 wine, $XDG_DATA_HOME/kestrion on Linux), none beside it
   drive_letter  a play whose folders are given as Windows paths with a drive
-                letter and backslashes (Z:\\...)
+                letter and backslashes (Z:\\...), the game's folder with a
+                name outside every code page
   data          the data files the data builder made under wine are those
                 the Linux build made
   package       the zip of scripts/windows-pack.sh: the two programs,
@@ -256,7 +257,8 @@ def case_drive_letter(builds, base):
         work = os.path.join(base, b.name)
         program_dir = os.path.join(work, "program")
         fresh_game(b.game_dir, program_dir, b.program)
-        game = os.path.join(work, "saved games")  # made by the game
+        # Made by the game; a name outside every code page.
+        game = os.path.join(work, "saved games \u00e4\u00f6\u00fc \u65e5\u672c")
         script, out = play_args(work, 1001, "play")
         if b.windows:
             win = lambda p: "Z:" + p.replace("/", "\\")
