@@ -1,6 +1,7 @@
 #!/bin/bash
 # The Windows build's window under wine, on a virtual X server of its own:
-# the window called Kestrion opens and shows the title picture.  The title's
+# the window called Kestrion opens and shows the title picture, and closed
+# (Alt+F4) the game saves its settings and ends with status 0.  The title's
 # colours are those of the Linux build's headless screenshot of the title
 # (its most common colours, each on a share of the window's picture like
 # the share it has on the screenshot).  The window's picture is kept as a
@@ -102,6 +103,20 @@ if missing:
 print("the window shows the title's colours (%d x %d); its picture: %s" % (ww, wh, keep))
 PY
         cat "$WORK/check.txt"
+        # Alt+F4 closes the window the Windows way (a close message): the
+        # game saves its settings and ends with status 0.
+        xdotool key --window "$win" alt+F4 2> /dev/null
+        for _ in $(seq 300); do kill -0 "$game_pid" 2> /dev/null || break; sleep 0.1; done
+        status=0
+        if kill -0 "$game_pid" 2> /dev/null; then
+            echo "FAIL: the game did not end within 30 seconds of Alt+F4"
+            exit 1
+        fi
+        wait "$game_pid" || status=$?
+        game_pid=""
+        [ "$status" = 0 ] || { echo "FAIL: closed with Alt+F4, the game ended with status $status"; cat "$WORK/game.log"; exit 1; }
+        [ -f "$WORK/windows/kestrion.cfg" ] || { echo "FAIL: closed with Alt+F4, the game saved no kestrion.cfg"; exit 1; }
+        echo "closed with Alt+F4: status 0, the settings saved"
         exit 0
     fi
     kill -0 "$game_pid" 2> /dev/null || { echo "FAIL: the game ended:"; cat "$WORK/game.log"; exit 1; }
