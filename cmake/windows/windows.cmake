@@ -107,7 +107,7 @@ target_link_libraries(wtest_win32_platform PRIVATE kplatform GTest::gtest GTest:
 add_test(NAME windows_unit_win32_platform COMMAND wtest_win32_platform WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The Windows build under wine against the Linux build, one case a test.
-foreach(case plays second_run user_folder drive_letter data package)
+foreach(case plays second_run user_folder drive_letter data package loops)
   add_test(NAME windows_same_${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/windows/same_output.py ${case}
                    ${KESTRION_LINUX_GAME_DIR} ${KESTRION_GAME_DIR})

@@ -295,6 +295,10 @@ int main(int argc, char** argv) {
     // without a folder, and its thumps) come from the game's data folders.
     options.data_dirs = host::data_dirs();
     std::atexit(explain_stop);
+    // Registered before the host's own handler too, so that it runs once
+    // more after the host has completed and closed the capture: an open file
+    // cannot be removed on Windows.
+    platform::on_exit_status(remove_failed_capture);
     if (const int status = host::start_machine(options, "ksnloops"); status != 0) return status;
     pc::set_stdout_sink(to_stderr);
     // Registered after the host's own handler, so it runs first: the capture

@@ -17,6 +17,8 @@ where each GAME_DIR holds its build's program and data files, and CASE is
                 name outside every code page
   data          the data files the data builder made under wine are those
                 the Linux build made
+  loops         ksnloops: the same capture of the demo library, and a
+                failing run leaves no capture
   package       the zip of scripts/windows-pack.sh: the two programs,
                 SDL2.dll, README.txt and the data, and the programs start
 Prints what differs and exits with status 1 when something does.
@@ -286,7 +288,31 @@ def case_data(builds, base):
     return problems
 
 
-CASES = {"plays": case_plays, "second_run": case_second_run, "user_folder": case_user_folder,
+def case_loops(builds, base):
+    # The drum-loop player: the same capture of a few seconds of the demo
+    # library, and a run that fails (a loop the library lacks) leaves no
+    # capture behind (on Windows an open file cannot be removed).
+    results, problems = {}, []
+    for b in builds:
+        work = os.path.join(base, b.name)
+        player = "ksnloops.exe" if b.windows else "ksnloops"
+        fresh_game(b.game_dir, work, player)
+        b.program = player
+        for what, args in (("plays", ["--seconds", "5", "demo.drl"]), ("fails", ["demo.drl", "no-such-loop"])):
+            out = os.path.join(work, "out-" + what)
+            os.makedirs(out)
+            status, said = b.run(work, work, ["--out", out, "--audio", "loop.wav"] + args)
+            results.setdefault(what, {})[b.name] = (status, outputs(work, out), said)
+            if what == "fails" and (status == 0 or os.listdir(out)):
+                problems.append("%s: the failing run ended with %d and left %s" % (b.name, status, os.listdir(out)))
+    problems += compare("ksnloops", results["plays"]["linux"], results["plays"]["windows"])
+    if results["fails"]["linux"][0] != results["fails"]["windows"][0]:
+        problems.append("the failing ksnloops run: status %d on Linux, %d under wine"
+                        % (results["fails"]["linux"][0], results["fails"]["windows"][0]))
+    return problems
+
+
+CASES = {"loops": case_loops, "plays": case_plays, "second_run": case_second_run, "user_folder": case_user_folder,
          "drive_letter": case_drive_letter, "data": case_data, "package": case_package}
 
 
