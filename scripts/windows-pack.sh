@@ -20,8 +20,10 @@ for exe in kestrion.exe ksnloops.exe; do
     x86_64-w64-mingw32-strip -o "$stage/$name/$exe" "$game/$exe"
 done
 cp "$game/SDL2.dll" "$stage/$name/"
-# The data builder's files: all but the programs and what a run writes.
-find "$game" -maxdepth 1 -type f ! -name '*.exe' ! -name '*.dll' ! -name '.*' ! -name '*.cfg' ! -name '*.dat' \
+# The data builder's files: all but the programs (and the scripts that start
+# them under wine for the tests) and what a run writes.
+find "$game" -maxdepth 1 -type f ! -name '*.exe' ! -name '*.dll' ! -name kestrion ! -name ksnloops ! -name '.*' \
+    ! -name '*.cfg' ! -name '*.dat' \
     ! -name joystick.ksn ! -name '*.prn' ! -name debug.out ! -name '*.tmp' ! -name '*.wav' ! -name 'kestrion-2*.png' \
     -exec cp {} "$stage/$name/data/" \;
 sed 's/\r*$/\r/' "$here/README.md" > "$stage/$name/README.txt"

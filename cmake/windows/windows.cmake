@@ -117,3 +117,28 @@ set_tests_properties(windows_same_user_folder PROPERTIES RESOURCE_LOCK wine_user
 add_test(NAME windows_window_title
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/window_title.sh ${KESTRION_LINUX_GAME_DIR} ${KESTRION_GAME_DIR}
                  ${CMAKE_BINARY_DIR}/window-title.png)
+
+# The end-to-end scripts of tests/e2e, with the Windows programs under wine:
+# `kestrion` and `ksnloops` in the game folder are scripts that start the
+# .exe files there.  Left out: the window's scripts (window_title.sh above
+# is the window under wine), make install, and two that depend on what only
+# POSIX has or on the program being a file of its own: host_capture_errors
+# (/dev/full, a run as the user "nobody") and game_no_logo (a copy of the
+# program in a folder without data, where the copy of a script still starts
+# the build's .exe, beside its data).
+foreach(program kestrion ksnloops)
+  file(WRITE ${KESTRION_GAME_DIR}/${program}
+    "#!/bin/sh\n# ${program}.exe under wine, for the end-to-end scripts.\n"
+    "exec env -u DISPLAY \"${CMAKE_SOURCE_DIR}/scripts/windows-wine.sh\" \"$(dirname \"$0\")/${program}.exe\" \"$@\"\n")
+  file(CHMOD ${KESTRION_GAME_DIR}/${program} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+endforeach()
+file(GLOB E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+foreach(script ${E2E_SCRIPTS})
+  get_filename_component(name ${script} NAME_WE)
+  if(name MATCHES "^host_sdl" OR name MATCHES "^(host_install|host_capture_errors|game_no_logo)$")
+    continue()
+  endif()
+  add_test(NAME windows_e2e_${name} COMMAND bash ${script} ${KESTRION_GAME_DIR}/kestrion ${KESTRION_GAME_DIR}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endforeach()
