@@ -116,7 +116,7 @@ endforeach()
 set_tests_properties(windows_same_user_folder PROPERTIES RESOURCE_LOCK wine_user_folder)
 add_test(NAME windows_window_title
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/window_title.sh ${KESTRION_LINUX_GAME_DIR} ${KESTRION_GAME_DIR}
-                 ${CMAKE_BINARY_DIR}/window-title.png)
+                 ${CMAKE_BINARY_DIR}/window-title.png ${CMAKE_BINARY_DIR}/wine-window)
 
 # The end-to-end scripts of tests/e2e, with the Windows programs under wine:
 # `kestrion` and `ksnloops` in the game folder are scripts that start the

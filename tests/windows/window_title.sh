@@ -6,11 +6,15 @@
 # (its most common colours, each on a share of the window's picture like
 # the share it has on the screenshot).  The window's picture is kept as a
 # PNG file for a person to look at.
-#   window_title.sh LINUX_GAME_DIR WINDOWS_GAME_DIR KEEP.png
+#   window_title.sh LINUX_GAME_DIR WINDOWS_GAME_DIR KEEP.png WINE_PREFIX
+# The window runs in a wine prefix of its own (WINE_PREFIX, made on first
+# use): the headless tests' wine, started without a display, cannot show
+# windows, and its server with its desktop is shared by all its programs.
 set -euo pipefail
 LINUX_GAME=$(realpath "$1")
 WINDOWS_GAME=$(realpath "$2")
 KEEP=$3
+export KESTRION_WINEPREFIX=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
 WINE="$HERE/../../scripts/windows-wine.sh"
 E2E_DIR="$HERE/../e2e"
@@ -21,6 +25,9 @@ WORK=$(mktemp -d)
 xvfb_pid="" game_pid=""
 cleanup() {
     if [ -n "$game_pid" ]; then kill "$game_pid" 2> /dev/null; wait "$game_pid" 2> /dev/null || true; fi
+    # This prefix's wine server (and the desktop it keeps on this test's X
+    # server) ends with the test.
+    WINEPREFIX="$KESTRION_WINEPREFIX" wineserver -k 2> /dev/null || true
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2> /dev/null; wait "$xvfb_pid" 2> /dev/null || true; fi
     rm -rf "$WORK"
 }
