@@ -17,6 +17,9 @@
 #        host's sound is measured through a server of the bench's own on a
 #        null sink)
 # fuzz   the fuzz targets: clang with its libFuzzer
+# package the downloads (`make deb`, `make linux-tarball`, `make dist`): the
+#        Debian package tools (dpkg-dev, debhelper, fakeroot), lintian, zip
+#        for the web zip, Xvfb for the portable build's window check
 # windows the Windows build and its tests: mingw-w64 (the -posix compilers),
 #        wine, Python 3 (the package's zip), and a deb-src entry for the
 #        archive the system's packages come from (SDL2 and zlib are built
@@ -34,8 +37,9 @@ packages_of() {
              command -v npm >/dev/null 2>&1 || echo "npm" ;;
         bench) echo "libbenchmark-dev pulseaudio" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
+        package) echo "dpkg-dev debhelper fakeroot lintian zip xvfb xauth" ;;
         windows) echo "g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 python3" ;;
-        all) for s in play test web bench fuzz windows; do packages_of "$s"; done ;;
+        all) for s in play test web bench fuzz package windows; do packages_of "$s"; done ;;
         *) return 1 ;;
     esac
 }
@@ -49,7 +53,7 @@ fi
 PACKAGES=""
 for set in "$@"; do
     if ! list=$(packages_of "$set"); then
-        echo "install-deps.sh: unknown set '$set' (the sets: play test web bench fuzz windows all)" >&2
+        echo "install-deps.sh: unknown set '$set' (the sets: play test web bench fuzz package windows all)" >&2
         exit 2
     fi
     PACKAGES="$PACKAGES $list"

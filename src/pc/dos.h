@@ -112,6 +112,12 @@ void spin_loop(uint32_t iterations);
 // a name that starts with "/" and that the drive does not hold is tried as
 // a whole path of the host.
 std::FILE* dos_fopen(const char* name, const char* mode);
+// The host file that the DOS name `name` stands for, as dos_fopen would open
+// or create it, with a chain of symbolic links followed to where it ends
+// (which need not exist yet): a program that writes to a name it was given
+// can tell which file it would write.  Null when the name can be no file of
+// the machine or the chain ends nowhere.  The text lasts until the next call.
+const char* dos_file_target(const char* name);
 
 // Files that the program reads at start and later saves whole (settings,
 // score table, calibration), by their DOS names.

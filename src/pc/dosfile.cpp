@@ -57,6 +57,14 @@ std::FILE* dos_fopen(const char* dos_name, const char* mode) {
     return platform::open_regular(name, mode);
 }
 
+const char* dos_file_target(const char* name) {
+    static std::string target;
+    std::string path;
+    if (!name || !*name || !host_file(name, true, path)) return nullptr;
+    target = platform::resolve_links(path);
+    return target.empty() ? nullptr : target.c_str();
+}
+
 std::FILE* dos_open_saved(const char* name, bool& unreadable) {
     std::FILE* f = dos_fopen(name, "rb");
     unreadable = !f && errno != ENOENT;

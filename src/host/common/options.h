@@ -12,6 +12,10 @@
 
 namespace host {
 
+// The longest run: --seconds takes at most a week of machine time, and a
+// replay runs for that long at most.
+constexpr double kLongestRunSeconds = 7 * 86400.0;
+
 struct Options {
     bool headless = false;
     std::string script;        // headless input script ("" = none)
