@@ -199,9 +199,30 @@ bool make_directory(const std::string& path, bool owner_only, std::string& error
     return false;
 }
 
-// Windows programs do not meet symbolic links in the places the game uses:
-// a path is taken as it is, and the system follows whatever link it holds.
-std::string resolve_links(const std::string& path) { return path; }
+// The system follows the links itself when it opens the path; the file it
+// reaches names the end of the chain (a symbolic link, a junction).  A path
+// where nothing is (a link that leads nowhere included) is its own end.
+std::string resolve_links(const std::string& path) {
+    const std::wstring w = wide_path(path);
+    if (w.empty()) return path;
+    const DWORD attributes = ::GetFileAttributesW(w.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return path;
+    const HANDLE h = ::CreateFileW(w.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return path;
+    std::wstring end(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(h, end.data(), static_cast<DWORD>(end.size()), FILE_NAME_NORMALIZED);
+    if (n >= end.size()) {
+        end.resize(n + 1);
+        n = ::GetFinalPathNameByHandleW(h, end.data(), static_cast<DWORD>(end.size()), FILE_NAME_NORMALIZED);
+    }
+    ::CloseHandle(h);
+    if (n == 0 || n >= end.size()) return std::string();
+    end.resize(n);
+    // "\\?\C:\..." or "\\?\UNC\server\...": the forms without the prefix.
+    if (end.rfind(L"\\\\?\\UNC\\", 0) == 0) end = L"\\\\" + end.substr(8);
+    else if (end.rfind(L"\\\\?\\", 0) == 0) end = end.substr(4);
+    return win32::utf8(end, true);
+}
 
 std::FILE* open_regular(const std::string& path, const char* mode) {
     Mode m;
@@ -257,17 +278,20 @@ bool replace_file(const std::string& path, const void* data, size_t size, std::s
         return false;
     };
     auto fail_errno = [&]() { return fail(std::strerror(errno)); };
-    const std::wstring target = wide_path(path);
-    if (target.empty()) {
+    if (path.empty()) {
         errno = ENOENT;
         return fail_errno();
     }
+    // A link stays; the file it leads to is replaced.
+    const std::string end = resolve_links(path);
+    if (end.empty()) return fail("a chain of links that ends nowhere");
+    const std::wstring target = wide_path(end);
 
     // A file that is there must be a regular file this process may write;
     // one marked read-only is read-only for everyone.
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || kind_of(path) != Kind::File) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || kind_of(end) != Kind::File) {
             errno = EACCES;
             return fail("not a regular file");
         }

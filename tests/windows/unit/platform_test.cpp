@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -113,6 +114,24 @@ TEST_F(Win32, WhatMayNotBeReplacedKeepsItsContents) {
     EXPECT_FALSE(platform::replace_file("folder", "x", 1, &error));
     EXPECT_EQ(platform::kind_of("folder"), platform::Kind::Directory);
     EXPECT_EQ(platform::list_directory("folder"), std::vector<std::string>{});
+}
+
+TEST_F(Win32, ALinkKeepsItsPlaceAndItsTargetIsReplaced) {
+    ASSERT_TRUE(write_all("scores.dat", "old"));
+    if (!::CreateSymbolicLinkW(L"link.dat", wide(dir + "\\scores.dat").c_str(), 0))
+        GTEST_SKIP() << "no symbolic links here (Windows gives them to administrators and developer mode)";
+    if (read_all("link.dat") != "old" ||
+        platform::resolve_links("link.dat") == "link.dat")
+        GTEST_SKIP() << "the system does not follow the link it made (wine)";
+    const std::string end = platform::resolve_links("link.dat");
+    EXPECT_EQ(end, dir + "/scores.dat");
+    ASSERT_TRUE(write_all("link.dat", "new"));
+    EXPECT_EQ(read_all("scores.dat"), "new");
+    EXPECT_EQ(platform::resolve_links("link.dat"), end);
+    EXPECT_EQ(platform::resolve_links("missing.dat"), "missing.dat");
+    std::vector<std::string> names = platform::list_directory(".");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.dat", "scores.dat"}));
 }
 
 TEST_F(Win32, EveryFileIsBinary) {
