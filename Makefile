@@ -24,7 +24,7 @@ DEPS ?= all
 # enters and leaves, a few dozen lines even when there is nothing to build.
 CMAKE_BUILD := env -u MAKELEVEL cmake --build
 
-.PHONY: all deps configure build play test bench clean install web play-web test-web
+.PHONY: all deps configure build play test bench clean install web play-web test-web windows test-windows
 .PHONY: deb linux-tarball dist-source dist-web dist test-package
 
 all: build
@@ -52,12 +52,13 @@ play: deps configure
 	@$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target kestrion game_data
 	cd $(BUILD)/game && ./kestrion $(ARGS)
 
-test: DEPS = play test $(if $(filter-out 0,$(WEB)),web)
+test: DEPS = play test $(if $(filter-out 0,$(WEB)),web) $(if $(filter-out 0,$(WINDOWS)),windows)
 test: WANT_TESTS = 1
 test: deps build
 	@if [ -f "$(BUILD)/tests-left-out" ]; then echo "$(BUILD) has no tests: $$(cat "$(BUILD)/tests-left-out")"; exit 1; fi
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	@if [ "$(WEB)" != 0 ]; then $(MAKE) --no-print-directory test-web; fi
+	@if [ "$(WINDOWS)" != 0 ]; then $(MAKE) --no-print-directory test-windows; fi
 
 # The browser version: emscripten builds it in $(WEB_BUILD) and writes the
 # page to $(BUILD)/web; its data files are the native build's.  WEB=0 leaves
@@ -76,6 +77,25 @@ play-web: web
 # The node build against the native one, then the page in a real browser.
 test-web: web
 	@scripts/test-web.sh "$(BUILD)" "$(WEB_BUILD)"
+
+# The Windows version, cross-built with mingw-w64 in $(WINDOWS_BUILD) (SDL2
+# and zlib from Debian's source packages, built once into
+# $(WINDOWS_BUILD)/deps) and packed as $(DIST)/kestrion-VERSION-windows-x64.zip
+# (VERSION: scripts/dist-version.sh's, unless given); its tests run under
+# wine against the native build.  WINDOWS=0 leaves them out of `make test`.
+WINDOWS_BUILD ?= build-windows
+WINDOWS       ?= 1
+VERSION       ?= $(shell scripts/dist-version.sh)
+windows: DEPS = play windows
+windows: deps
+	@scripts/windows-build.sh "$(WINDOWS_BUILD)" "$(JOBS)" '$(CMAKE_ARGS)'
+	@scripts/windows-pack.sh "$(WINDOWS_BUILD)/build/game" "$(VERSION)" "$(DIST_DIR)/kestrion-$(VERSION)-windows-x64.zip"
+
+test-windows: DEPS = play test windows
+test-windows: WANT_TESTS = 1
+test-windows: deps build
+	@scripts/windows-build.sh "$(WINDOWS_BUILD)" "$(JOBS)" '$(CMAKE_ARGS)' "$(BUILD)"
+	ctest --test-dir $(WINDOWS_BUILD)/build --output-on-failure --no-tests=error -j $(JOBS)
 
 # The game, its data, desktop entry, icon, metainfo and manual under PREFIX.
 install: build
@@ -119,4 +139,4 @@ bench: deps build
 	@scripts/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD) $(WINDOWS_BUILD)/build

@@ -143,7 +143,7 @@ const char* const kOwnFiles[] = {
     "ksncolor.xxx", "ksnsfx.dbk",   "ksnsfx.dbo",   "ksnthin.ktf",  "ksnbold.fnt", "ksnbold.gsk",
     "ksnbold.gso",  "readme.ksn",   "demo.drl",     "clap.22k",     "hat.22k",     "kick.22k",
     "ohat.22k",     "snare.22k",    "tom.22k",      "kestrion",     "ksnloops",    "kestrion.png",
-    "kestrion-icon.bmp",
+    "kestrion-icon.bmp", "kestrion.exe", "ksnloops.exe", "SDL2.dll",  // the programs on Windows
 };
 
 // The last part of a host path or a DOS name.

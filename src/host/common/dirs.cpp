@@ -31,7 +31,7 @@ bool make_dirs(const std::string& path, std::string& error) {
 }
 
 std::string absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
+    if (path.empty() || platform::is_absolute_path(path)) return path;
     const std::string cwd = platform::current_directory();
     if (cwd.empty()) return path;
     return cwd + "/" + path;
@@ -59,6 +59,7 @@ std::vector<std::string> data_dirs() {
 #ifdef KESTRION_DATADIR
     add(KESTRION_DATADIR);
 #endif
+    add(bin + "/data");  // the Windows package's data, beside the programs
     add(bin);
     return dirs;
 }
@@ -72,7 +73,7 @@ std::string find_data_file(const std::string& name) {
 
 std::string user_data_dir() {
     const std::string base = platform::user_data_directory();
-    return base.empty() ? "" : base + "/kestrion";
+    return base.empty() ? "" : base + "/" + platform::program_folder_name("kestrion");
 }
 
 bool enter_game_dir(Options& options, std::string& error) {
@@ -106,7 +107,7 @@ bool enter_game_dir(Options& options, std::string& error) {
 
 std::string settings_path() {
     const std::string base = platform::user_config_directory();
-    return base.empty() ? "" : base + "/kestrion/kestrion.conf";
+    return base.empty() ? "" : base + "/" + platform::program_folder_name("kestrion") + "/kestrion.conf";
 }
 
 std::string default_settings_text() {

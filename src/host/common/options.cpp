@@ -143,12 +143,13 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err, st
         } else if (arg == "--script" || arg == "--out" || arg == "--audio" || arg == "--record" || arg == "--replay" ||
                    arg == "--dir") {
             if (!take(v) || !*v) return fail(err, "option needs a file name", arg.c_str());
-            if (arg == "--record") out.record = v;
-            if (arg == "--replay") out.replay = v;
-            if (arg == "--dir") out.dir = v;
-            if (arg == "--script") out.script = v;
-            if (arg == "--out") out.out = v;
-            if (arg == "--audio") out.audio = v;
+            const std::string path = platform::user_path(v);
+            if (arg == "--record") out.record = path;
+            if (arg == "--replay") out.replay = path;
+            if (arg == "--dir") out.dir = path;
+            if (arg == "--script") out.script = path;
+            if (arg == "--out") out.out = path;
+            if (arg == "--audio") out.audio = path;
         } else if (arg == "--seconds") {
             if (!take(v)) return fail(err, "--seconds needs a number", nullptr);
             if (!parse_positive(v, kLongestRunSeconds, out.seconds))
@@ -189,7 +190,7 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err, st
 }
 
 std::string in_out_dir(const Options& options, const std::string& name) {
-    if (!name.empty() && name[0] == '/') return name;
+    if (platform::is_absolute_path(name)) return name;
     if (options.out.empty() || options.out == ".") return name;
     std::string path = options.out;
     if (path.back() != '/') path += '/';
