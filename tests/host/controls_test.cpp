@@ -183,6 +183,31 @@ TEST_F(Pad, ANameIsSpelledWithTheDpad) {
     }
 }
 
+TEST_F(Pad, TheRightStickIsThePointerInMenusAndRsItsButton) {
+    show(Show::Menu);
+    int across = 0, down = 0;
+    pc::mouse_screen_mickeys(across, down);
+    pad_.tick(0);
+    pad_.axis(host::PadAxis::RightX, 1.0);
+    pad_.axis(host::PadAxis::RightY, -0.5);
+    pad_.tick(500000);  // half a second at full speed: a third of the screen
+    pad_.button(PadButton::RS, true);
+    pad_.button(PadButton::RS, false);
+    std::vector<pc::Input> in = pc::inbox().entries();
+    pc::inbox().entries().clear();
+    ASSERT_EQ(in.size(), 3u);
+    EXPECT_EQ(in[0].kind, pc::Input::MouseMove);
+    EXPECT_NEAR(in[0].a, across / 3, 1);
+    EXPECT_NEAR(in[0].b, -down / 6, 1);
+    EXPECT_EQ(in[1].kind, pc::Input::MousePress);
+    EXPECT_EQ(in[1].a, 1);
+    EXPECT_EQ(in[2].a, 0);
+    // In play the pointer stands still.
+    show(Show::Play);
+    pad_.tick(1000000);
+    EXPECT_TRUE(pc::inbox().entries().empty());
+}
+
 TEST_F(Pad, OnlyTheStickMappingReachesTheGamePort) {
     show(Show::Play);
     pad_.attach();

@@ -32,9 +32,13 @@ enum Usage {
     kUp = 82,
 };
 
-const char* const kButtonNames[kPadButtons] = {"a",     "b",  "x",  "y",      "start",  "back",
-                                               "lb",    "rb", "dpup", "dpdown", "dpleft", "dpright"};
-const char* const kAxisNames[kPadAxes] = {"leftx", "lefty", "lefttrigger", "righttrigger"};
+const char* const kButtonNames[kPadButtons] = {"a",  "b",    "x",      "y",      "start",   "back", "lb",
+                                               "rb", "dpup", "dpdown", "dpleft", "dpright", "rs"};
+const char* const kAxisNames[kPadAxes] = {"leftx", "lefty", "lefttrigger", "righttrigger", "rightx", "righty"};
+
+// The right stick pushed all the way takes the pointer across the screen in
+// this long.
+constexpr double kAcrossSeconds = 1.5;
 
 // The letter or digit a key of the US layout gives unshifted, for the keys
 // that the keyboard model places by their character.
@@ -63,6 +67,7 @@ int key_of(Scene scene, PadButton b) {
     case PadButton::DpDown: return play ? 0 : kDown;
     case PadButton::DpLeft: return kLeft;
     case PadButton::DpRight: return kRight;
+    case PadButton::RS: return 0;
     }
     return 0;
 }
@@ -206,6 +211,10 @@ void PadControls::detach() {
 
 void PadControls::button(PadButton b, bool down) {
     const int source = int(b);
+    if (b == PadButton::RS) {
+        pc::inbox().mouse_press(down ? 1u : 0u);
+        return;
+    }
     if (mode_ == PadMode::Stick && (b == PadButton::A || b == PadButton::B)) {
         const unsigned bit = b == PadButton::A ? 1u : 2u;
         stick_buttons_ = down ? (stick_buttons_ | bit) : (stick_buttons_ & ~bit);
@@ -275,7 +284,28 @@ void PadControls::axis(PadAxis a, double value) {
         break;
     case PadAxis::RightTrigger: set(kTrigger, value > 0.5); break;
     case PadAxis::LeftTrigger: break;
+    case PadAxis::RightX: pointer_x_ = value; break;
+    case PadAxis::RightY: pointer_y_ = value; break;
     }
+}
+
+void PadControls::tick(int64_t now_us) {
+    // A hundred steps a second at most.
+    if (last_tick_ >= 0 && now_us >= last_tick_ && now_us - last_tick_ < 10000) return;
+    const int64_t last = last_tick_;
+    last_tick_ = now_us;
+    if ((pointer_x_ == 0 && pointer_y_ == 0) || last < 0 || now_us <= last) return;
+    if (scene_shown() != Scene::Menu) return;
+    int across = 0, down = 0;
+    pc::mouse_screen_mickeys(across, down);
+    const double seconds = double(now_us - last) / 1e6;
+    carry_x_ += pointer_x_ * across * seconds / kAcrossSeconds;
+    carry_y_ += pointer_y_ * down * seconds / kAcrossSeconds;
+    const int dx = int(carry_x_), dy = int(carry_y_);
+    if (dx == 0 && dy == 0) return;
+    carry_x_ -= dx;
+    carry_y_ -= dy;
+    pc::inbox().mouse_move(dx, dy);
 }
 
 }  // namespace host

@@ -16,10 +16,12 @@ enum class PadMode {
     Stick,  // the left stick and A, B are the PC's stick; the rest are keys
 };
 
-enum class PadButton { A, B, X, Y, Start, Back, LB, RB, DpUp, DpDown, DpLeft, DpRight };
-constexpr int kPadButtons = 12;
-enum class PadAxis { LeftX, LeftY, LeftTrigger, RightTrigger };
-constexpr int kPadAxes = 4;
+// RS is the right stick pressed in; the right stick is the mouse pointer in
+// menus and RS its left button.
+enum class PadButton { A, B, X, Y, Start, Back, LB, RB, DpUp, DpDown, DpLeft, DpRight, RS };
+constexpr int kPadButtons = 13;
+enum class PadAxis { LeftX, LeftY, LeftTrigger, RightTrigger, RightX, RightY };
+constexpr int kPadAxes = 6;
 
 // The names scripts and journals use ("a", "start", "dpup", "leftx", ...).
 bool pad_button_named(const std::string& name, PadButton& out);
@@ -50,6 +52,9 @@ public:
     void button(PadButton b, bool down);
     // -1 (left, up) .. 1 (right, down); the triggers 0 .. 1.
     void axis(PadAxis a, double value);
+    // The host's time goes on (microseconds): a right stick held over moves
+    // the pointer in menus by how far it is pushed and how long.
+    void tick(int64_t now_us);
 
 private:
     // What one source (a button, a direction of an axis) holds down.
@@ -76,6 +81,9 @@ private:
     unsigned stick_buttons_ = 0;
     bool stick_attached_ = false;
     int name_index_ = -1;  // the letter typed at the cursor, -1 for none yet
+    double pointer_x_ = 0, pointer_y_ = 0;  // the right stick
+    double carry_x_ = 0, carry_y_ = 0;      // motion not yet a whole mickey
+    int64_t last_tick_ = -1;
 };
 
 }  // namespace host

@@ -83,6 +83,7 @@ bool HeadlessHost::finish() {
 uint64_t HeadlessHost::sync(uint64_t clock) {
     if (clock < last_) clock = last_;
     last_ = clock;
+    pad_.tick(int64_t(clock * 1000000 / pc::kPitHz));
     // Most PC calls find nothing due: one comparison.
     if (clock < next_due_) return clock;
     // The input that is due goes into the machine's inbox, which the

@@ -320,6 +320,7 @@ struct SdlHost::Impl final : Pacer::Hooks {
             if (mouse.captured() != captured) events.sent();
         }
         pc::inbox().key_bytes(keyboard.repeat(micros(now_ns)));
+        pad.tick(micros(now_ns));
         return input;
     }
 };

@@ -30,6 +30,7 @@ bool pad_button_of(int sdl_button, PadButton& out) {
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = PadButton::DpDown; return true;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::DpLeft; return true;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::DpRight; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: out = PadButton::RS; return true;
     default: return false;
     }
 }
@@ -116,6 +117,8 @@ bool SdlPad::on_event(const SDL_Event& e) {
         case SDL_CONTROLLER_AXIS_LEFTY: controls_.axis(PadAxis::LeftY, deflection(e.caxis.value)); break;
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT: controls_.axis(PadAxis::LeftTrigger, deflection(e.caxis.value)); break;
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: controls_.axis(PadAxis::RightTrigger, deflection(e.caxis.value)); break;
+        case SDL_CONTROLLER_AXIS_RIGHTX: controls_.axis(PadAxis::RightX, deflection(e.caxis.value)); break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: controls_.axis(PadAxis::RightY, deflection(e.caxis.value)); break;
         default: break;
         }
         return true;

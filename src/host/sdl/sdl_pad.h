@@ -14,6 +14,8 @@ public:
     // centre; the rest is spread over the whole travel.
     void set_deadzone(double fraction);
     void set_mode(PadMode mode) { controls_.set_mode(mode); }
+    // The host's time, for the right stick's pointer.
+    void tick(int64_t now_us) { controls_.tick(now_us); }
     // Takes the pads' events (plugged in, pulled out, sticks, buttons and
     // the D-pad).  True when the event was one of them.
     bool on_event(const SDL_Event& e);
