@@ -151,7 +151,7 @@ void flow(bool stick) {
 
     // Round and round, firing.
     axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
-    for (int i = 0; i < 14; ++i) button(SDL_CONTROLLER_BUTTON_A, 100);
+    for (int i = 0; i < 30; ++i) button(SDL_CONTROLLER_BUTTON_A, 60);
     axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
 
     button(SDL_CONTROLLER_BUTTON_START);
