@@ -76,24 +76,25 @@ Measured draw(host::Scaling scaling) {
     // Each column line across a row between two row lines, each row line
     // down a column between two column lines.
     const double sx = double(m.area.w) / 640, sy = double(m.area.h) / 480;
-    for (int i = 0; i < 10; ++i) {
-        const int y = m.area.y + int((29 + 45 * (i % 9) + 20) * sy);
-        const int from = m.area.x + int((37 + 61 * i - 3) * sx), to = m.area.x + int((37 + 61 * i + 3) * sx);
+    // The light across a line from `from` to `to`, along a row (`across`)
+    // or down a column, at `at`.
+    auto measure = [&](bool across, int at, int from, int to) {
         double sum = 0;
         int n = 0;
-        for (int x = from; x <= to; ++x) sum += level(x, y) / 255.0, n += level(x, y) > 0;
+        for (int i = from; i <= to; ++i) {
+            const int v = across ? level(i, at) : level(at, i);
+            sum += v / 255.0;
+            n += v > 0;
+        }
         m.coverage.push_back(sum);
         m.lit.push_back(n);
-    }
-    for (int i = 0; i < 10; ++i) {
-        const int x = m.area.x + int((37 + 61 * (i % 9) + 30) * sx);
-        const int from = m.area.y + int((29 + 45 * i - 3) * sy), to = m.area.y + int((29 + 45 * i + 3) * sy);
-        double sum = 0;
-        int n = 0;
-        for (int y = from; y <= to; ++y) sum += level(x, y) / 255.0, n += level(x, y) > 0;
-        m.coverage.push_back(sum);
-        m.lit.push_back(n);
-    }
+    };
+    for (int i = 0; i < 10; ++i)
+        measure(true, m.area.y + int((29 + 45 * (i % 9) + 20) * sy), m.area.x + int((37 + 61 * i - 3) * sx),
+                m.area.x + int((37 + 61 * i + 3) * sx));
+    for (int i = 0; i < 10; ++i)
+        measure(false, m.area.x + int((37 + 61 * (i % 9) + 30) * sx), m.area.y + int((29 + 45 * i - 3) * sy),
+                m.area.y + int((29 + 45 * i + 3) * sy));
     SDL_UnlockSurface(s);
     screen.close();
     SDL_DestroyWindow(w);
