@@ -389,9 +389,10 @@ void Screen::sharp_into_surface(const pc::Picture& picture, pc::Rect part) {
     reach(row_taps_, part.y, part.y + part.h, y0, y1);
     if (x0 >= x1 || y0 >= y1) return;
     const int n = x1 - x0;
-    row_a_.resize(size_t(n));
-    row_b_.resize(size_t(n));
-    std::vector<uint32_t> out(static_cast<size_t>(n));
+    if (row_a_.size() < size_t(n)) row_a_.resize(size_t(n));
+    if (row_b_.size() < size_t(n)) row_b_.resize(size_t(n));
+    if (row_out_.size() < size_t(n)) row_out_.resize(size_t(n));
+    uint32_t* out = row_out_.data();
     int id_a = -1, id_b = -1;
     const ScaleTap* cols = column_taps_.data() + x0;
     auto across = [&](int r, std::vector<uint32_t>& row, int& id) {
@@ -400,7 +401,8 @@ void Screen::sharp_into_surface(const pc::Picture& picture, pc::Rect part) {
         const uint32_t* src = picture.rgb.data() + size_t(r) * size_t(pw);
         for (int i = 0; i < n; ++i) {
             const ScaleTap& t = cols[i];
-            row[size_t(i)] = t.weight ? blend(src[t.first], src[t.second], t.weight) : src[t.first];
+            const uint32_t a = src[t.first], b = src[t.second];
+            row[size_t(i)] = a == b ? a : blend(a, b, t.weight);
         }
     };
 
@@ -408,8 +410,19 @@ void Screen::sharp_into_surface(const pc::Picture& picture, pc::Rect part) {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
     const SDL_PixelFormat* f = s->format;
     uint8_t* base = static_cast<uint8_t*>(s->pixels);
+    const bool same = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
     for (int y = y0; y < y1; ++y) {
         const ScaleTap& t = row_taps_[size_t(y)];
+        uint8_t* row = base + size_t(view_.y + y) * size_t(s->pitch) + size_t(view_.x + x0) * f->BytesPerPixel;
+        if (y > y0) {
+            // Most rows of the view repeat the one above (a whole multiple
+            // shows each row of the picture several times).
+            const ScaleTap& above = row_taps_[size_t(y - 1)];
+            if (above.first == t.first && above.second == t.second && above.weight == t.weight) {
+                std::memcpy(row, row - s->pitch, size_t(n) * f->BytesPerPixel);
+                continue;
+            }
+        }
         if (id_a != t.first && id_b == t.first) {
             std::swap(row_a_, row_b_);
             std::swap(id_a, id_b);
@@ -418,11 +431,23 @@ void Screen::sharp_into_surface(const pc::Picture& picture, pc::Rect part) {
         const uint32_t* line = row_a_.data();
         if (t.weight) {
             across(t.second, row_b_, id_b);
-            for (int i = 0; i < n; ++i) out[size_t(i)] = blend(row_a_[size_t(i)], row_b_[size_t(i)], t.weight);
-            line = out.data();
+            const uint32_t* a = row_a_.data();
+            const uint32_t* b = row_b_.data();
+            if (same) {
+                uint32_t* dst = reinterpret_cast<uint32_t*>(row);
+                // Most of the screen is one colour over both rows.
+                for (int i = 0; i < n; ++i) dst[i] = (a[i] == b[i] ? a[i] : blend(a[i], b[i], t.weight)) | f->Amask;
+                continue;
+            }
+            for (int i = 0; i < n; ++i) out[i] = blend(a[i], b[i], t.weight);
+            line = out;
         }
-        uint8_t* row = base + size_t(view_.y + y) * size_t(s->pitch) + size_t(view_.x + x0) * f->BytesPerPixel;
-        if (f->BytesPerPixel == 4) {
+        if (same && f->Amask == 0) {
+            std::memcpy(row, line, size_t(n) * 4);
+        } else if (same) {
+            uint32_t* dst = reinterpret_cast<uint32_t*>(row);
+            for (int i = 0; i < n; ++i) dst[i] = line[i] | f->Amask;
+        } else if (f->BytesPerPixel == 4) {
             uint32_t* dst = reinterpret_cast<uint32_t*>(row);
             for (int i = 0; i < n; ++i) {
                 const uint32_t v = line[i];

@@ -98,6 +98,7 @@ private:
     std::vector<int> rows_;      // source row of each row of view_
     std::vector<ScaleTap> column_taps_, row_taps_;  // sharp
     std::vector<uint32_t> row_a_, row_b_;  // source rows scaled across, for the blend of rows
+    std::vector<uint32_t> row_out_;        // a blended row in another pixel format
     SDL_Rect dirty_{0, 0, 0, 0};  // window area written since the last flip
     bool whole_window_ = false;   // the next flip sends the whole window
 };
