@@ -370,6 +370,7 @@ void reach(const std::vector<ScaleTap>& taps, int from, int to, int& first, int&
 }  // namespace
 
 void Screen::sharp_into_surface(const pc::Picture& picture, pc::Rect part) {
+    constexpr int kChunk = 32;  // view pixels looked at together
     const bool was_invalid = invalid_;
     if (!fetch_surface() || view_.w <= 0 || view_.h <= 0) return;
     const int pw = picture.width, ph = picture.height;
@@ -399,10 +400,20 @@ void Screen::sharp_into_surface(const pc::Picture& picture, pc::Rect part) {
         if (id == r) return;
         id = r;
         const uint32_t* src = picture.rgb.data() + size_t(r) * size_t(pw);
-        for (int i = 0; i < n; ++i) {
-            const ScaleTap& t = cols[i];
-            const uint32_t a = src[t.first], b = src[t.second];
-            row[size_t(i)] = a == b ? a : blend(a, b, t.weight);
+        for (int i = 0; i < n; i += kChunk) {
+            // A stretch of one colour (most of the screen) is filled.
+            const int end = std::min(n, i + kChunk);
+            const uint32_t* from = src + cols[i].first;
+            const uint32_t* to = src + cols[end - 1].second + 1;
+            if (std::find_if(from, to, [&](uint32_t v) { return v != *from; }) == to) {
+                std::fill(row.begin() + i, row.begin() + end, *from);
+                continue;
+            }
+            for (int x = i; x < end; ++x) {
+                const ScaleTap& t = cols[x];
+                const uint32_t a = src[t.first], b = src[t.second];
+                row[size_t(x)] = a == b ? a : blend(a, b, t.weight);
+            }
         }
     };
 
@@ -435,8 +446,16 @@ void Screen::sharp_into_surface(const pc::Picture& picture, pc::Rect part) {
             const uint32_t* b = row_b_.data();
             if (same) {
                 uint32_t* dst = reinterpret_cast<uint32_t*>(row);
-                // Most of the screen is one colour over both rows.
-                for (int i = 0; i < n; ++i) dst[i] = (a[i] == b[i] ? a[i] : blend(a[i], b[i], t.weight)) | f->Amask;
+                // Most of the screen is the same in both rows.
+                for (int i = 0; i < n; i += kChunk) {
+                    const int end = std::min(n, i + kChunk);
+                    if (f->Amask == 0 && std::memcmp(a + i, b + i, size_t(end - i) * 4) == 0) {
+                        std::memcpy(dst + i, a + i, size_t(end - i) * 4);
+                        continue;
+                    }
+                    for (int x = i; x < end; ++x)
+                        dst[x] = (a[x] == b[x] ? a[x] : blend(a[x], b[x], t.weight)) | f->Amask;
+                }
                 continue;
             }
             for (int i = 0; i < n; ++i) out[i] = blend(a[i], b[i], t.weight);
