@@ -32,6 +32,7 @@ EXPECT = [
     ("typed", MENU, "!= name"),
     ("table", MENU, "!= typed"),
     ("end", MENU, None),
+    ("exit", MENU, "!= end"),
 ]
 
 def same(a, b):
@@ -60,6 +61,8 @@ for mapping in ("keys", "stick"):
             op, other = relation.split()
             if other in pictures and same(pictures[other], rows) != (op == "=="):
                 fail.append("%s: %s.png %s %s.png" % (mapping, name, "differs from" if op == "==" else "is", other))
+    if os.path.exists(os.path.join(out, "still-there.png")):
+        fail.append("%s: Yes in the exit question did not end the game" % mapping)
     read = read_scores(os.path.join(work, mapping, "kestrion.dat"))
     if read is None:
         fail.append("%s: kestrion.dat is not a score file" % mapping)

@@ -6,7 +6,8 @@
 # device question with the right stick as the pointer, the calibration
 # answered with the pad), turns and fires, pauses, opens the help and the
 # Hall Of Fame from the pause, plays on, ends the game, spells a name with
-# the D-pad and confirms it; the name is in "kestrion.dat" at rank 1.
+# the D-pad and confirms it, and at last answers Yes to the exit question;
+# the name is in "kestrion.dat" at rank 1.
 # Arguments: path-to-kestrion game-dir
 set -uo pipefail
 . "$(dirname "$0")/prologue.bash"
@@ -43,6 +44,13 @@ name_and_table() {
     taps dpdown 2                                     # ... and "?!" again
     printf 'shot typed.png\npad start\nwait 1500ms\nshot table.png\npad b\nwait 1500ms\nshot end.png\n'
 }
+# Back asks whether to leave; the right stick takes the pointer from No
+# onto Yes and pressing it in answers: the game ends there, and the last
+# screenshot is never taken.
+leave() {
+    printf 'pad back\nwait 500ms\npad rightx -0.5\nwait 250ms\npad rightx 0\nwait 100ms\nshot exit.png\n'
+    printf 'pad rs\nwait 3000ms\nshot still-there.png\n'
+}
 
 fail=0
 for mapping in keys stick; do
@@ -74,6 +82,7 @@ PY
         fi
         play_and_pause
         if [ $mapping = keys ]; then name_and_table a; else name_and_table dpright; fi
+        leave
     } > "$WORK/$mapping.txt"
     if grep -Ev '^(pad |wait |shot |$)' "$WORK/$mapping.txt"; then
         echo "FAIL: the $mapping script has lines other than pad, wait and shot"; fail=1
