@@ -113,9 +113,16 @@ void flow(bool stick) {
     // B is Esc with the keys; with the stick it is the stick's button 2,
     // which the menus take only once the joystick is in use, so Back.
     const SDL_GameControllerButton esc = stick ? SDL_CONTROLLER_BUTTON_BACK : SDL_CONTROLLER_BUTTON_B;
-    until("the title", 15, [] {
-        static const auto start = Clock::now();
-        return mode(0x13) && Clock::now() - start > std::chrono::milliseconds(6500);
+    // The title, not the logo before it: the start button's corner pixel
+    // changes colour from frame to frame.
+    until("the title", 20, [] {
+        if (!mode(0x13)) return false;
+        const uint8_t first = pc::screen_index(15, 142);
+        for (int i = 0; i < 10; ++i) {
+            pause_ms(30);
+            if (pc::screen_index(15, 142) != first) return true;
+        }
+        return false;
     });
     button(SDL_CONTROLLER_BUTTON_Y);
     until("title: help", 5, [] { return mode(0x03); });
