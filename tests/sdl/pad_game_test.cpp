@@ -148,17 +148,19 @@ void flow(bool stick) {
         for (const auto& c : corners) {
             axis(SDL_CONTROLLER_AXIS_LEFTX, c[0]);
             axis(SDL_CONTROLLER_AXIS_LEFTY, c[1]);
-            pause_ms(200);
-            button(SDL_CONTROLLER_BUTTON_A, 200);
-            pause_ms(200);
+            pause_ms(300);
+            button(SDL_CONTROLLER_BUTTON_A, 300);
+            pause_ms(300);
         }
         button(SDL_CONTROLLER_BUTTON_START);
     }
     until("play", 8, playing);
 
-    // Round and round, firing.
-    axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
-    for (int i = 0; i < 30; ++i) button(SDL_CONTROLLER_BUTTON_A, 60);
+    // Round and round, firing, one way and then the other.
+    for (const int way : {-32768, 32767}) {
+        axis(SDL_CONTROLLER_AXIS_LEFTX, way);
+        for (int i = 0; i < 25; ++i) button(SDL_CONTROLLER_BUTTON_A, 70);
+    }
     axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
 
     button(SDL_CONTROLLER_BUTTON_START);
