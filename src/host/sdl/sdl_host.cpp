@@ -86,6 +86,7 @@ struct SdlHost::Impl final : Pacer::Hooks {
     void release_all_keys() {
         pc::inbox().key_bytes(keyboard.release_all());
         mouse.release_buttons();
+        pad.let_go();  // without the focus the pad's events stop coming
     }
 
     void on_key(const SDL_KeyboardEvent& e) {

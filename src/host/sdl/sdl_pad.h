@@ -21,6 +21,9 @@ public:
     bool on_event(const SDL_Event& e);
     // Lets go of everything the pad held (the program ends).
     void close();
+    // Lets go of the keys and buttons the pad holds, as if it had been let
+    // go (the window lost the focus); it goes on working.
+    void let_go() { controls_.detach(); }
 
     // A raw axis value (-32768 .. 32767) as a deflection -1 .. 1 through
     // the dead zone.
