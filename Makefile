@@ -25,6 +25,7 @@ DEPS ?= all
 CMAKE_BUILD := env -u MAKELEVEL cmake --build
 
 .PHONY: all deps configure build play test bench clean install web play-web test-web
+.PHONY: deb linux-tarball dist-source dist-web dist test-package
 
 all: build
 
@@ -79,6 +80,39 @@ test-web: web
 # The game, its data, desktop entry, icon, metainfo and manual under PREFIX.
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# --- downloads, into $(DIST) ---------------------------------------------------
+# `make deb` the Debian package and `make linux-tarball` the portable Linux
+# build (each built afresh in build-deb/ and build-linux/), `make dist-web`
+# the browser version's zip, `make dist-source` the source tarball of HEAD;
+# `make dist` every one of them and the Windows zip, with SHA256SUMS.
+# `make test-package` builds the package and the portable build and plays each
+# unpacked in a scratch folder.
+DIST ?= dist
+DIST_DIR = $(abspath $(DIST))
+deb linux-tarball test-package: DEPS = play package
+deb: deps
+	@scripts/package-deb.sh "$(DIST_DIR)" "$(JOBS)"
+
+linux-tarball: deps
+	@scripts/package-linux.sh "$(DIST_DIR)" "$(JOBS)"
+
+dist-source:
+	@scripts/dist-source.sh "$(DIST_DIR)"
+
+dist-web: web
+	@scripts/dist-web.sh "$(BUILD)/web" "$(DIST_DIR)"
+
+dist:
+	@BUILD_TYPE='$(BUILD_TYPE)' CMAKE_ARGS='$(CMAKE_ARGS)' scripts/dist.sh "$(DIST_DIR)" "$(JOBS)" "$(BUILD)"
+
+# (With a build's game in $(BUILD), the unpacked games must show its title
+# screen too.)
+test-package: deb linux-tarball
+	@for t in deb tarball; do \
+		KESTRION_PACKAGE_REQUIRED=1 KESTRION_DIST="$(DIST_DIR)" bash tests/package/$${t}_test.sh \
+		    "$$(scripts/dist-version.sh)" $(if $(wildcard $(BUILD)/game/kestrion),"$(BUILD)/game") || exit 1; \
+	done
 
 bench: DEPS = play test bench
 bench: deps build

@@ -17,6 +17,9 @@
 #        host's sound is measured through a server of the bench's own on a
 #        null sink)
 # fuzz   the fuzz targets: clang with its libFuzzer
+# package the downloads (`make deb`, `make linux-tarball`, `make dist`): the
+#        Debian package tools (dpkg-dev, debhelper, fakeroot), lintian, zip
+#        for the web zip, Xvfb for the portable build's window check
 # all    every set
 # Debian and Ubuntu only; elsewhere it names the packages and stops.
 set -e
@@ -30,7 +33,8 @@ packages_of() {
              command -v npm >/dev/null 2>&1 || echo "npm" ;;
         bench) echo "libbenchmark-dev pulseaudio" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
-        all) for s in play test web bench fuzz; do packages_of "$s"; done ;;
+        package) echo "dpkg-dev debhelper fakeroot lintian zip xvfb xauth" ;;
+        all) for s in play test web bench fuzz package; do packages_of "$s"; done ;;
         *) return 1 ;;
     esac
 }
@@ -44,7 +48,7 @@ fi
 PACKAGES=""
 for set in "$@"; do
     if ! list=$(packages_of "$set"); then
-        echo "install-deps.sh: unknown set '$set' (the sets: play test web bench fuzz all)" >&2
+        echo "install-deps.sh: unknown set '$set' (the sets: play test web bench fuzz package all)" >&2
         exit 2
     fi
     PACKAGES="$PACKAGES $list"

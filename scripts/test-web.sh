@@ -15,3 +15,5 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
 fi
 echo "web: the page in chromium"
 node tests/web/page_test.js "$native/web" "${WEB_SCREENSHOT:-}"
+echo "web: the page on a phone"
+node tests/web/phone_test.js "$native/web" "${WEB_PHONE_SHOTS:-}"

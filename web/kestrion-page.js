@@ -172,6 +172,10 @@ var kestrionPage = (function () {
   // --- the calls from the host
   var image = null, imageKey = "";
   var page = {
+    // The touch screen's page (kestrion-touch.js): the sound starts with a
+    // touch, and stops while the page is away.
+    startSound: startSound,
+    soundAway: function (away) { if (audio) (away ? audio.suspend() : audio.resume()).catch(function () {}); },
     attach: function () {
       ctx = canvas.getContext("2d", { alpha: false });
       if (!ctx) return false;

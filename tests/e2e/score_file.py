@@ -1,16 +1,12 @@
 """Reading the game's score file "kestrion.dat" in the end-to-end checks:
 its scrambled records, best first."""
+import os
 import struct
+import sys
 
-STEPS = (0x3B1D, 0x0C65, 0x1F93, 0x2761, 0x0E4F, 0x3397, 0x15A9)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-
-def unscramble(rec):
-    out, key = bytearray(rec), 0xA7
-    for i in range(len(out)):
-        out[i] ^= key
-        key = (key + STEPS[i % 7]) & 0xFF
-    return bytes(out)
+from score_table import unscramble  # noqa: E402
 
 
 def read_scores(path):

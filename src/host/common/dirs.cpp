@@ -4,14 +4,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "host/common/input_file.h"
 #include "platform/platform.h"
 
 namespace host {
 
 namespace {
+
+// The settings file is a few lines; anything much longer is no settings file.
+constexpr size_t kSettingsFileLimit = size_t(1) << 20;
 
 bool is_dir(const std::string& path) { return platform::kind_of(path) == platform::Kind::Directory; }
 
@@ -139,8 +142,11 @@ void apply_settings(const std::string& text, const std::string& path, Options& o
     std::istringstream in(text);
     std::string line;
     int n = 0;
+    // What the file says is shown with its control characters escaped, so
+    // that a line of it cannot drive the terminal.
+    const std::string shown_path = escape_control(path);
     auto warn = [&](const std::string& what) {
-        if (err) std::fprintf(err, "kestrion: %s:%d: %s\n", path.c_str(), n, what.c_str());
+        if (err) std::fprintf(err, "kestrion: %s:%d: %s\n", shown_path.c_str(), n, escape_control(what).c_str());
     };
     auto yes_no = [&](const std::string& v, bool& out) {
         if (v == "yes" || v == "no") {
@@ -191,15 +197,17 @@ void apply_settings(const std::string& text, const std::string& path, Options& o
 void load_settings(Options& options, FILE* err) {
     const std::string path = settings_path();
     if (path.empty()) return;
-    const bool there = platform::kind_of(path) != platform::Kind::Absent;
-    std::ifstream f(path, std::ios::binary);
-    if (there && f) {
-        std::ostringstream ss;
-        ss << f.rdbuf();
-        apply_settings(ss.str(), path, options, err);
+    if (platform::kind_of(path) != platform::Kind::Absent) {
+        // Read only when it is a regular file of a sensible size: a pipe or
+        // a device put in its place is refused at once.  One that is there
+        // but cannot be read is never replaced.
+        std::string text, why;
+        if (read_input_file(path, kSettingsFileLimit, text, why))
+            apply_settings(text, path, options, err);
+        else if (err)
+            std::fprintf(err, "kestrion: %s: settings not read: %s\n", escape_control(path).c_str(), why.c_str());
         return;
     }
-    if (there) return;  // there but unreadable: never replaced
     const size_t slash = path.find_last_of('/');
     std::string error;
     const std::string text = default_settings_text();

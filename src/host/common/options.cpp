@@ -156,7 +156,7 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err, st
             if (arg == "--audio") out.audio = v;
         } else if (arg == "--seconds") {
             if (!take(v)) return fail(err, "--seconds needs a number", nullptr);
-            if (!parse_positive(v, 86400.0 * 7, out.seconds))
+            if (!parse_positive(v, kLongestRunSeconds, out.seconds))
                 return fail(err, "--seconds needs a positive number of seconds", v);
         } else if (arg == "--clock") {
             if (!take(v)) return fail(err, "--clock needs YYYY-MM-DDTHH:MM:SS", nullptr);

@@ -21,6 +21,10 @@ enum class Scaling { Auto, Integer, Fit, Sharp };
 // How a game pad reaches the PC (host/common/controls.h).
 enum class PadChoice { Keys, Stick };
 
+// The longest run: --seconds takes at most a week of machine time, and a
+// replay runs for that long at most.
+constexpr double kLongestRunSeconds = 7 * 86400.0;
+
 struct Options {
     bool headless = false;
     std::string script;        // headless input script ("" = none)

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "host/common/input_file.h"
 #include "host/common/keyboard.h"
 #include "pc/machine.h"
 
@@ -430,14 +430,12 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
 }
 
 bool load_script(const std::string& path, Script& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot read the script";
+    std::string text, why;
+    if (!read_input_file(path, kInputFileLimit, text, why)) {
+        error = path + ": cannot read the script: " + why;
         return false;
     }
-    std::ostringstream text;
-    text << f.rdbuf();
-    if (!parse_script(text.str(), out, error)) {
+    if (!parse_script(text, out, error)) {
         error = path + ":" + error;
         return false;
     }

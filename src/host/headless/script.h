@@ -41,7 +41,8 @@ struct Script {
 // line ("LINE: what is wrong").
 bool parse_script(const std::string& text, Script& out, std::string& error);
 
-// Reads and parses a script file; errors name the file and the line.
+// Reads and parses a script file (a regular file of at most kInputFileLimit
+// bytes, see host/common/input_file.h); errors name the file and the line.
 bool load_script(const std::string& path, Script& out, std::string& error);
 
 // What the timeline drives.  The headless host passes it on to the machine;
