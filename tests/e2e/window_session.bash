@@ -168,7 +168,7 @@ past_logo() {
 # --- the keys of the window, integer scaling, fullscreen, screenshot, icon,
 # SIGINT, and the journal recorded meanwhile playing back headless.
 session_keys() {
-    start_game game --seconds 120 --record "$WORK/$MODE.journal"
+    start_game game --seconds 120 --scaling integer --record "$WORK/$MODE.journal"
     if [ -z "$win" ]; then
         no_window "the session"; return
     fi

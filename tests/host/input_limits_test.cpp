@@ -207,7 +207,7 @@ TEST(SettingsText, WhatALineSaysIsShownEscaped) {
     ASSERT_NE(fgets(buf, sizeof buf, err), nullptr);
     fclose(err);
     EXPECT_STREQ(buf, "kestrion: k\\e.conf:1: unknown setting '\\e]0;pwned\\x07'\n");
-    EXPECT_TRUE(o.scaling_fit);
+    EXPECT_EQ(o.scaling, host::Scaling::Fit);
 }
 
 }  // namespace

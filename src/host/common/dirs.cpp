@@ -115,8 +115,16 @@ std::string default_settings_text() {
            "# Options given on the command line win over these.\n"
            "\n"
            "# How the picture fills the window: integer (the largest whole multiple of\n"
-           "# 640 x 480 that fits, centred) or fit (the largest 4:3 area).\n"
-           "scaling = integer\n"
+           "# 640 x 480 that fits, centred), fit (the largest 4:3 area), sharp (the\n"
+           "# largest whole multiple, then smoothed to the largest 4:3 area) or auto\n"
+           "# (sharp in fullscreen, integer in a window).\n"
+           "scaling = auto\n"
+           "\n"
+           "# A game pad as the keyboard (keys) or as the PC's analogue stick (stick).\n"
+           "pad = keys\n"
+           "\n"
+           "# The sound's volume in percent (0 to 100); Ctrl+minus and Ctrl+equals change it.\n"
+           "volume = 100\n"
            "\n"
            "# Start in fullscreen (F11 or Alt+Enter switches): yes or no.\n"
            "fullscreen = no\n"
@@ -148,6 +156,14 @@ void apply_settings(const std::string& text, const std::string& path, Options& o
         }
         return false;
     };
+    // A whole number from 0 to `hi` (at most three digits).
+    auto whole = [](const std::string& v, long hi, int& out) {
+        char* end = nullptr;
+        const long n = v.empty() || v.size() > 3 ? -1 : std::strtol(v.c_str(), &end, 10);
+        if (n < 0 || n > hi || !end || *end) return false;
+        out = int(n);
+        return true;
+    };
     while (std::getline(in, line) && n < 10000) {
         ++n;
         const std::string t = trim(line);
@@ -159,19 +175,17 @@ void apply_settings(const std::string& text, const std::string& path, Options& o
         }
         const std::string key = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
         if (key == "scaling") {
-            if (value == "integer" || value == "fit")
-                options.scaling_fit = value == "fit";
-            else
-                warn("scaling is integer or fit");
+            if (!parse_scaling(value, options.scaling)) warn("scaling is auto, integer, fit or sharp");
+        } else if (key == "pad") {
+            if (!parse_pad(value, options.pad)) warn("pad is keys or stick");
+        } else if (key == "volume") {
+            if (!whole(value, 100, options.volume)) warn("volume is a whole number from 0 to 100");
         } else if (key == "fullscreen") {
             if (!yes_no(value, options.fullscreen)) warn("fullscreen is yes or no");
         } else if (key == "pause-inactive") {
             if (!yes_no(value, options.pause_inactive)) warn("pause-inactive is yes or no");
         } else if (key == "joy-deadzone") {
-            char* end = nullptr;
-            const long v = value.empty() || value.size() > 3 ? -1 : std::strtol(value.c_str(), &end, 10);
-            if (v < 0 || v > 90 || !end || *end) warn("joy-deadzone is a whole number from 0 to 90");
-            else options.joy_deadzone = int(v);
+            if (!whole(value, 90, options.joy_deadzone)) warn("joy-deadzone is a whole number from 0 to 90");
         } else if (key == "audio-device") {
             if (value.size() > 200) warn("audio-device: name too long");
             else options.audio_device = value;
