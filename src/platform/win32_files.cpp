@@ -76,6 +76,8 @@ using win32::errno_from_last_error;
 using win32::wide_path;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// How long a replacement waits for a file that another program holds open.
+constexpr int kBusyFileWaitMs = 2000;
 
 bool write_all(HANDLE h, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
@@ -327,10 +329,20 @@ bool replace_file(const std::string& path, const void* data, size_t size, std::s
         why = errno_from_last_error();
     }
     // Unlike rename(), which keeps an existing file here, this replaces it,
-    // and returns only once the move is on the disk.
-    if (ok && !::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ok = false;
-        why = errno_from_last_error();
+    // and returns only once the move is on the disk.  A file that another
+    // program has open just then (another copy of the game reading the
+    // scores, a virus scanner, an indexer) can refuse it for a moment: the
+    // move is tried again for a while before the save gives up.
+    if (ok) {
+        const portable::Attempt moved = portable::keep_trying(kBusyFileWaitMs, [&] {
+            if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return portable::Attempt::Taken;
+            const DWORD error = ::GetLastError();
+            why = errno_from_last_error();
+            return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? portable::Attempt::Busy
+                                                                                     : portable::Attempt::Failed;
+        });
+        ok = moved == portable::Attempt::Taken;
     }
     if (!ok) {
         ::DeleteFileW(temp.c_str());
