@@ -121,11 +121,13 @@ add_test(NAME windows_window_title
 # The end-to-end scripts of tests/e2e, with the Windows programs under wine:
 # `kestrion` and `ksnloops` in the game folder are scripts that start the
 # .exe files there.  Left out: the window's scripts (window_title.sh above
-# is the window under wine), make install, and four that depend on what
+# is the window under wine), make install, and five that depend on what
 # only POSIX has or on the program being a file of its own:
 # host_capture_errors (/dev/full, a run as the user "nobody"),
 # game_readonly_folder (a folder without write permission, played as the
 # user "nobody", whom the wine prefix does not belong to),
+# scores_shared_killed (a copy stopped and killed with POSIX signals inside
+# its save, where wine's server, not the system, holds its lock),
 # host_unsafe_input (devices, named pipes and loops of symbolic links, and
 # the window's settings in $XDG_CONFIG_HOME) and game_no_logo (a copy of the
 # program in a folder without data, where the copy of a script still starts
@@ -140,7 +142,7 @@ endforeach()
 file(GLOB E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${E2E_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
-  if(name MATCHES "^host_sdl" OR name MATCHES "^(host_install|host_capture_errors|host_unsafe_input|game_no_logo|game_readonly_folder)$")
+  if(name MATCHES "^host_sdl" OR name MATCHES "^(host_install|host_capture_errors|host_unsafe_input|game_no_logo|game_readonly_folder|scores_shared_killed)$")
     continue()
   endif()
   add_test(NAME windows_e2e_${name} COMMAND bash ${script} ${KESTRION_GAME_DIR}/kestrion ${KESTRION_GAME_DIR}
