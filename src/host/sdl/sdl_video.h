@@ -30,10 +30,9 @@ public:
     // (of any of the modes' sizes) goes into the window's buffer, scaled to
     // fill the largest 4:3 area of the window.
     void upload(const pc::Picture& picture, pc::Rect part);
-    // The second half, at a later PC call: what was uploaded goes on the
-    // screen.  False when nothing was waiting.
+    // The second half: what was uploaded goes on the screen.  False when
+    // nothing was waiting.
     bool flip();
-    bool flip_pending() const { return pending_; }
     // The window changed (size, exposure, fullscreen): the next upload must
     // be the whole picture, and the bars around it are drawn again.
     void invalidate() { invalid_ = true; }
