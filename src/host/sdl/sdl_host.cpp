@@ -66,6 +66,7 @@ struct SdlHost::Impl final : Pacer::Hooks {
     Screen screen;
     pc::Picture picture;
     pc::Picture shown;  // the picture in the window now
+    std::vector<pc::Rect> parts;  // what changed in it since the last look
     bool force_present = true;
     bool fullscreen = false;
     bool audio = false;
@@ -208,21 +209,20 @@ struct SdlHost::Impl final : Pacer::Hooks {
         mono.update(now);
         if (!pacer.look_due(now)) return;
         const Clock::time_point t0 = Clock::now();
-        pc::Rect changed;
-        const bool fresh = pc::render_update(picture, changed);
+        const bool fresh = pc::render_update(picture, parts);
         stats.render_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        // In the 16-colour mode the machine names the rectangle that changed.
+        // In the 16-colour mode the machine names the parts that changed.
         // In the others a mapped video window counts as changed at every
         // call, so the whole picture is compared with the one shown, and
         // only the rectangle that differs goes up.
-        const bool whole = changed.w == picture.width && changed.h == picture.height;
+        const bool whole = parts.size() == 1 && parts[0].w == picture.width && parts[0].h == picture.height;
         const bool comparable = picture.width == shown.width && picture.height == shown.height;
         if (force_present || screen.invalid() || (fresh && whole && !comparable)) {
             force_present = false;
             upload(pc::Rect{0, 0, picture.width, picture.height});
             shown = picture;
         } else if (fresh && !whole) {
-            upload(changed);
+            for (const pc::Rect& part : parts) upload(part);
             // `shown` is what a whole picture is compared with; after a part
             // alone went up it no longer matches the window.
             shown.width = 0;
@@ -242,14 +242,16 @@ struct SdlHost::Impl final : Pacer::Hooks {
         }
         // What went up is shown at once: the program has finished this
         // picture (it waits), and the next may be a frame away.
-        if (screen.flip() && times.on()) times.picture(now, pacer.last_clock(), wall_ns());
+        if (screen.flip()) {
+            ++stats.uploads;
+            if (times.on()) times.picture(now, pacer.last_clock(), wall_ns());
+        }
         ++stats.presents;
         account(t0);
     }
 
     void upload(pc::Rect part) {
         if (picture.width <= 0 || picture.height <= 0 || part.w <= 0 || part.h <= 0) return;
-        ++stats.uploads;
         screen.upload(picture, part);
     }
 

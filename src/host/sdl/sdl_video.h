@@ -69,7 +69,7 @@ private:
     int map_w_ = 0, map_h_ = 0;  // the picture size that columns_ / rows_ were made for
     std::vector<int> columns_;   // source column of each column of view_
     std::vector<int> rows_;      // source row of each row of view_
-    SDL_Rect dirty_{0, 0, 0, 0};  // window area written since the last flip
+    std::vector<SDL_Rect> dirty_;  // window areas written since the last flip
     bool whole_window_ = false;   // the next flip sends the whole window
 };
 
