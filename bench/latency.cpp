@@ -24,7 +24,9 @@
 // every game directory given (default the build's, or
 // KESTRION_BENCH_GAME_DIR) one after the other, so that several builds are
 // measured side by side under the same load.  With more than one round the
-// summary gives min / median / max over the rounds.
+// summary gives min / median / max over the rounds.  KESTRION_BENCH_DEBUG
+// naming a folder writes there what the first press of each case learned
+// (the region before and after it, as PPM pictures).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -549,7 +551,8 @@ int main(int argc, char** argv) {
     const int presses = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 60;
     const int rounds = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 1;
     std::vector<std::string> games;
-    for (int i = 3; i < argc; ++i) games.push_back(argv[i]);
+    // The game runs in a folder of its own: its binary is named whole.
+    for (int i = 3; i < argc; ++i) games.push_back(std::filesystem::absolute(argv[i]).lexically_normal().string());
     if (games.empty()) {
         const char* other = std::getenv("KESTRION_BENCH_GAME_DIR");
         games.push_back(other && *other ? other : KESTRION_GAME_DIR);
@@ -594,24 +597,30 @@ int main(int argc, char** argv) {
             std::printf("  %s\n", g.c_str());
             auto line = [&](const char* what, auto get) {
                 std::vector<double> v;
-                for (const RunResult& r : runs) v.push_back(get(r));
+                for (const RunResult& r : runs)
+                    if (get(r) >= 0) v.push_back(get(r));
+                if (v.empty()) {
+                    std::printf("    %-34s (no notes)\n", what);
+                    return;
+                }
                 const Spread s = spread(v);
                 std::printf("    %-34s %7.2f / %7.2f / %7.2f\n", what, s.min, s.median, s.max);
             };
             line("title Enter median ms", [](const RunResult& r) { return r.title.total.median; });
             line("title Enter 95th ms", [](const RunResult& r) { return r.title.total.p95; });
             line("title Enter max ms", [](const RunResult& r) { return r.title.total.max; });
-            line("title host's share median ms", [](const RunResult& r) { return r.title.host.median; });
+            line("title host's share median ms", [](const RunResult& r) { return r.title.host.n ? r.title.host.median : -1; });
             line("play P median ms", [](const RunResult& r) { return r.play.total.median; });
             line("play P 95th ms", [](const RunResult& r) { return r.play.total.p95; });
             line("play P max ms", [](const RunResult& r) { return r.play.total.max; });
-            line("play host's share median ms", [](const RunResult& r) { return r.play.host.median; });
-            line("play program median ms", [](const RunResult& r) { return r.play.program.median; });
+            line("play host's share median ms", [](const RunResult& r) { return r.play.host.n ? r.play.host.median : -1; });
+            line("play program median ms", [](const RunResult& r) { return r.play.program.n ? r.play.program.median : -1; });
             line("title without keys CPU %", [](const RunResult& r) { return r.idle_title.cpu_pct; });
             line("title without keys wake-ups/s", [](const RunResult& r) { return r.idle_title.wakes; });
             line("play without keys CPU %", [](const RunResult& r) { return r.idle_play.cpu_pct; });
             line("play without keys wake-ups/s", [](const RunResult& r) { return r.idle_play.wakes; });
             line("title presses CPU %", [](const RunResult& r) { return r.title.usage.cpu_pct; });
+            line("title presses wake-ups/s", [](const RunResult& r) { return r.title.usage.wakes; });
             line("play presses CPU %", [](const RunResult& r) { return r.play.usage.cpu_pct; });
             line("play presses wake-ups/s", [](const RunResult& r) { return r.play.usage.wakes; });
         }
