@@ -20,6 +20,8 @@ void EventWatch::attach(SDL_Window* window) {
     kind_ = Kind::Unknown;
     display_ = nullptr;
     x_pending_ = nullptr;
+    x_queued_ = nullptr;
+    x_flush_ = nullptr;
     x_socket_ = -1;
     woke_ = false;
     sent_ = true;
@@ -45,6 +47,9 @@ void EventWatch::attach(SDL_Window* window) {
         reinterpret_cast<XConnectionNumberFn>(platform::loaded_library_symbol("libX11.so.6", "XConnectionNumber"));
     display_ = info.info.x11.display;
     x_socket_ = connection ? connection(display_) : -1;
+    x_queued_ = reinterpret_cast<XQueuedFn>(platform::loaded_library_symbol("libX11.so.6", "XEventsQueued"));
+    x_flush_ = reinterpret_cast<XFlushFn>(platform::loaded_library_symbol("libX11.so.6", "XFlush"));
+    if (!x_queued_ || !x_flush_) x_socket_ = -1;
     kind_ = Kind::X11;
 #else
     (void)window;
@@ -73,10 +78,13 @@ EventWatch::Look EventWatch::look(Clock::time_point now) {
 bool EventWatch::wait(Clock::time_point now, Clock::time_point until) {
     if (kind_ != Kind::X11 || x_socket_ < 0) return false;
     // What has come already, into SDL's queue or the X library's (events
-    // that came along with a reply), is not on the connection any more.
-    // XPending also sends the requests still buffered, so that nothing the
-    // host asked for waits behind the sleep.
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || display_has_sent()) {
+    // that came along with a reply), is not on the connection any more; a
+    // look at both queues costs no system call.  The requests still
+    // buffered are sent first, so that nothing the host asked for waits
+    // behind the sleep (nothing to send costs nothing either).
+    constexpr int kQueuedAlready = 0;
+    x_flush_(display_);
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x_queued_(display_, kQueuedAlready) > 0) {
         woke_ = true;
         return true;
     }

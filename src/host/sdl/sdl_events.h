@@ -63,6 +63,10 @@ private:
     void* display_ = nullptr;  // the X connection (an Xlib Display)
     XPendingFn x_pending_ = nullptr;
     int x_socket_ = -1;        // its descriptor
+    using XQueuedFn = int (*)(void*, int);
+    using XFlushFn = int (*)(void*);
+    XQueuedFn x_queued_ = nullptr;  // XEventsQueued
+    XFlushFn x_flush_ = nullptr;
     bool sent_ = true;         // the first look reads
     bool woke_ = false;        // a wait ended because the display sent something
     bool looked_ = false;
