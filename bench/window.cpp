@@ -29,7 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "figures.h"
 #include "game_copy.h"
+#include "x_server.h"
 
 #ifdef KESTRION_HAVE_X11
 #include <X11/Xlib.h>
@@ -148,15 +150,6 @@ Run run_game(const std::vector<std::string>& env, double seconds, bool watch_log
     return r;
 }
 
-struct Spread {
-    double min, median, max;
-};
-Spread spread(std::vector<double> v) {
-    if (v.empty()) return {0, 0, 0};
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
-
 void report(const char* what, const std::vector<Run>& runs, bool logo) {
     std::vector<double> cpu, mem, thr, lg, wk;
     for (const Run& r : runs) {
@@ -180,55 +173,6 @@ void report(const char* what, const std::vector<Run>& runs, bool logo) {
             std::printf("window: %s: start to logo %.0f / %.0f / %.0f ms\n", what, l.min, l.median, l.max);
         }
     }
-}
-
-bool on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string p(path);
-    size_t start = 0;
-    while (start <= p.size()) {
-        const size_t end = p.find(':', start);
-        const std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
-// A private virtual X server on a free display number; 0 when none starts.
-pid_t start_xvfb(std::string& display) {
-    for (int n = 90; n < 140; ++n) {
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0) continue;
-        display = ":" + std::to_string(n);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1400x1050x24", "-br", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Ready once its socket is there.
-        const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int i = 0; i < 200; ++i) {
-            int st = 0;
-            if (waitpid(pid, &st, WNOHANG) == pid) break;  // lost the race for this number
-            if (access(sock.c_str(), F_OK) == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                return pid;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    return 0;
 }
 
 }  // namespace

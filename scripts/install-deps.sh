@@ -15,7 +15,8 @@
 #        installed from elsewhere brings its own)
 # bench  the measurements: Google Benchmark, and PulseAudio (the window
 #        host's sound is measured through a server of the bench's own on a
-#        null sink)
+#        null sink), the X test and shared-memory extensions' libraries (the
+#        latency bench sends keys and reads the screen through them)
 # fuzz   the fuzz targets: clang with its libFuzzer
 # package the downloads (`make deb`, `make linux-tarball`, `make dist`): the
 #        Debian package tools (dpkg-dev, debhelper, fakeroot), lintian, zip
@@ -35,7 +36,7 @@ packages_of() {
                     desktop-file-utils appstream" ;;
         web) echo "emscripten chromium"
              command -v npm >/dev/null 2>&1 || echo "npm" ;;
-        bench) echo "libbenchmark-dev pulseaudio" ;;
+        bench) echo "libbenchmark-dev pulseaudio libxtst-dev libxext-dev" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
         package) echo "dpkg-dev debhelper fakeroot lintian zip xvfb xauth" ;;
         windows) echo "g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 python3" ;;

@@ -173,6 +173,10 @@ struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 bool render_update(Picture& picture, Rect& changed);
+// The same, with the part that may differ as a few rectangles that do not
+// overlap (in mode 12h the bands of 8 rows and runs of 8-pixel columns that
+// were written, at most 64 of them; in the others the one rectangle).
+bool render_update(Picture& picture, std::vector<Rect>& parts);
 // Bumped whenever anything visible may have changed.
 uint64_t screen_generation();
 

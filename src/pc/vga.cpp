@@ -57,6 +57,28 @@ MonoSeen mono_seen;
 bool dirty_all = true;
 int dirty_first = 0, dirty_end = 0;        // rows
 int dirty_col_first = 0, dirty_col_end = 0;  // byte columns
+// Inside that range, the tiles of 8 rows by one byte column (8 pixels) that
+// changed: a bit per byte column in two words for each band of 8 rows.  A
+// game frame changes a few scattered outlines, whose rectangle holds far
+// more than they do; only these tiles are converted and shown.
+constexpr int kTileRows = 8, kBands = 480 / kTileRows;
+uint64_t dirty_tiles[kBands][2] = {};
+
+void mark_tiles(int row_lo, int col_lo, int row_hi, int col_hi) {
+    // The bits col_lo..col_hi of the two words.
+    auto span = [](int lo, int hi, int base) -> uint64_t {
+        lo = std::max(lo - base, 0);
+        hi = std::min(hi - base, 63);
+        if (lo > hi) return 0;
+        const uint64_t upto = hi == 63 ? ~uint64_t(0) : (uint64_t(1) << (hi + 1)) - 1;
+        return upto & ~((uint64_t(1) << lo) - 1);
+    };
+    const uint64_t low = span(col_lo, col_hi, 0), high = span(col_lo, col_hi, 64);
+    for (int b = row_lo / kTileRows; b <= row_hi / kTileRows; ++b) {
+        dirty_tiles[b][0] |= low;
+        dirty_tiles[b][1] |= high;
+    }
+}
 
 // The 256-colour picture as render_update last converted it, with the
 // palette and pixel mask it was converted through and the picture it went
@@ -80,6 +102,7 @@ void changed() {
 // after a picture was taken; later ones until the next picture find it
 // bumped already.
 void changed_area(int row_lo, int col_lo, int row_hi, int col_hi) {
+    mark_tiles(row_lo, col_lo, row_hi, col_hi);
     if (dirty_first >= dirty_end) {
         dirty_first = row_lo;
         dirty_end = row_hi + 1;
@@ -100,13 +123,18 @@ void changed_byte(uint32_t off) {
     changed_area(row, col, row, col);
 }
 
+// The bytes from row first_row, column first_col to row last_row, column
+// last_col and all between them in both directions changed.
+void changed_rect(int first_row, int first_col, int last_row, int last_col) {
+    if (first_row >= 480) return;  // past the visible 38400 bytes
+    changed_area(first_row, first_col, std::min(last_row, 479), last_col);
+}
+
 void changed_bytes(uint32_t first, uint32_t last) {
-    changed_byte(first);
-    changed_byte(last);
-    if (last / 80 != first / 80) {
-        changed_byte(first - first % 80);
-        changed_byte(first - first % 80 + 79);
-    }
+    if (last / 80 == first / 80)
+        changed_rect(int(first / 80), int(first % 80), int(last / 80), int(last % 80));
+    else
+        changed_rect(int(first / 80), 0, int(last / 80), 79);
 }
 
 // The plane bytes that a map mask lets a write through, as a mask of the
@@ -526,8 +554,7 @@ void write_run(uint32_t linear, const uint8_t* src, uint32_t n) {
     int first = 80, last = -1;
     if (!planes_run(off, src, n, kLanes[g.seq[2] & 0x0F], first, last)) return;
     if (off / 80 == (off + n - 1) / 80) {
-        changed_byte(off - off % 80 + uint32_t(first));
-        changed_byte(off - off % 80 + uint32_t(last));
+        changed_rect(int(off / 80), first, int(off / 80), last);
     } else {
         changed_bytes(off, off + n - 1);  // over more than one row: every column between
     }
@@ -556,8 +583,7 @@ void write_rect(uint32_t linear, uint32_t stride, const uint8_t* src, uint32_t s
         }
     }
     if (first_row < 0) return;
-    changed_byte(uint32_t(first_row * 80 + first));
-    changed_byte(uint32_t(last_row * 80 + last));
+    changed_rect(first_row, first, last_row, last);
 }
 
 void (*port_writer())(uint16_t, uint8_t) { return port_write; }
@@ -640,10 +666,7 @@ out:
     w.mask_set = mask_set;
     w.last = last;
     w.ports_done = ports_done;
-    if (last_row >= 0) {
-        changed_byte(uint32_t(first_row * 80 + first_col));
-        changed_byte(uint32_t(last_row * 80 + last_col));
-    }
+    if (last_row >= 0) changed_rect(first_row, first_col, last_row, last_col);
     return spent;
 }
 
@@ -1007,16 +1030,92 @@ Rect differs256() {
     return Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
+namespace {
+
+// The runs of changed tiles, band by band, as rectangles of pixels; a run
+// that continues one of the band above with the same columns makes it
+// taller.  Gaps of a tile or two are taken along (converting 16 pixels
+// costs less than another rectangle).  More than `most` rectangles: false.
+bool tile_parts(std::vector<Rect>& parts, size_t most) {
+    parts.clear();
+    std::vector<size_t> open, next;  // the rectangles that reach the band's top, and its bottom
+    for (int b = 0; b < kBands; ++b) {
+        next.clear();
+        auto set = [b](int col) { return ((dirty_tiles[b][col >> 6] >> (col & 63)) & 1) != 0; };
+        for (int col = 0; col < 80;) {
+            if (!set(col)) {
+                ++col;
+                continue;
+            }
+            int end = col + 1;
+            for (;;) {
+                while (end < 80 && set(end)) ++end;
+                if (end + 1 < 80 && set(end + 1)) {
+                    end += 1;
+                } else if (end + 2 < 80 && set(end + 2)) {
+                    end += 2;
+                } else {
+                    break;
+                }
+            }
+            const Rect r{col * 8, b * kTileRows, (end - col) * 8, kTileRows};
+            size_t at = SIZE_MAX;
+            for (size_t i : open)
+                if (parts[i].x == r.x && parts[i].w == r.w) at = i;
+            if (at != SIZE_MAX) {
+                parts[at].h += kTileRows;
+            } else {
+                if (parts.size() >= most) return false;
+                at = parts.size();
+                parts.push_back(r);
+            }
+            next.push_back(at);
+            col = end;
+        }
+        open.swap(next);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The 16-colour picture brought up to date through the tiles that changed,
+// which `parts` lists (at most `most` rectangles, else the one around them
+// all); their rectangle in `changed`.
+void update_planar(Picture& picture, std::vector<Rect>& parts, size_t most, Rect& changed) {
+    uint32_t pal[256];
+    palette_rgb(pal);
+    changed = Rect{dirty_col_first * 8, dirty_first, (dirty_col_end - dirty_col_first) * 8, dirty_end - dirty_first};
+    if (!tile_parts(parts, most)) parts.assign(1, changed);
+    for (const Rect& r : parts) planar_rows(picture, pal, r.y, r.y + r.h, r.x / 8, (r.x + r.w) / 8);
+}
+
+bool planar_updatable(const Picture& picture) {
+    return g.mode == 0x12 && !dirty_all && picture.width == 640 && picture.height == 480 &&
+           picture.rgb.size() == size_t(640) * 480;
+}
+
+bool render_update(Picture& picture, std::vector<Rect>& parts) {
+    Rect changed;
+    if (!planar_updatable(picture)) {
+        const bool fresh = render_update(picture, changed);
+        parts.assign(fresh ? 1 : 0, changed);
+        return fresh;
+    }
+    parts.clear();
+    if (dirty_first >= dirty_end) return false;
+    update_planar(picture, parts, 64, changed);
+    std::memset(dirty_tiles, 0, sizeof dirty_tiles);
+    dirty_first = dirty_end = 0;
+    return true;
+}
+
 bool render_update(Picture& picture, Rect& changed) {
     changed = Rect{};
-    if (g.mode == 0x12 && !dirty_all && picture.width == 640 && picture.height == 480 &&
-        picture.rgb.size() == size_t(640) * 480) {
+    if (planar_updatable(picture)) {
         if (dirty_first >= dirty_end) return false;
-        uint32_t pal[256];
-        palette_rgb(pal);
-        planar_rows(picture, pal, dirty_first, dirty_end, dirty_col_first, dirty_col_end);
-        changed = Rect{dirty_col_first * 8, dirty_first, (dirty_col_end - dirty_col_first) * 8,
-                       dirty_end - dirty_first};
+        static std::vector<Rect> parts;
+        update_planar(picture, parts, SIZE_MAX, changed);
     } else if (g.mode == 0x13) {
         uint32_t pal[256];
         palette_rgb(pal);
@@ -1043,6 +1142,7 @@ bool render_update(Picture& picture, Rect& changed) {
     }
     dirty_all = false;
     dirty_first = dirty_end = 0;
+    std::memset(dirty_tiles, 0, sizeof dirty_tiles);
     return true;
 }
 

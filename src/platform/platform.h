@@ -188,4 +188,12 @@ LocalTime local_time(int64_t seconds);
 // has loaded it already (it is never loaded here); null otherwise.
 void* loaded_library_symbol(const char* library, const char* symbol);
 
+// --- waiting ------------------------------------------------------------------------------
+
+// Waits at most `timeout_ns` for the connection `handle` (a descriptor that
+// a library opened, such as a display's) to have something to read.  True
+// when it has; false at the timeout, on a signal or when it cannot be
+// waited on.
+bool wait_readable(int handle, int64_t timeout_ns);
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // retrace bit.
 
 #include <cstring>
+#include <vector>
 
 #include "fixture.h"
 #include "pc/bus.h"
@@ -140,6 +141,82 @@ TEST_F(VgaTest, PictureUpdatesConvertOnlyWhatWasWritten) {
     for (int i = 0; i < 3; ++i) outportb(0x3C9, 0x10);
     ASSERT_TRUE(pc::render_update(kept, r));
     EXPECT_TRUE(is(0, 0, 640, 480));
+    pc::render(full);
+    EXPECT_EQ(kept.rgb, full.rgb);
+}
+
+TEST_F(VgaTest, PictureUpdatesIn16ColoursNameTheTilesThatWereWritten) {
+    // Bands of 8 rows, runs of byte columns (8 pixels); a run that goes on
+    // below with the same columns makes one taller rectangle; gaps of one or
+    // two columns are taken along; more than 64 rectangles: the one around
+    // them all.
+    struct Write {
+        int row, col;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Write> writes;
+        std::vector<pc::Rect> parts;
+    } cases[] = {
+        {"one byte", {{100, 3}}, {{24, 96, 8, 8}}},
+        {"two bands apart", {{3, 0}, {477, 79}}, {{0, 0, 8, 8}, {632, 472, 8, 8}}},
+        {"one column down three bands", {{8, 10}, {16, 10}, {31, 10}}, {{80, 8, 8, 24}}},
+        {"gaps of one and two columns joined, of three not",
+         {{0, 10}, {0, 12}, {0, 15}, {0, 19}},
+         {{80, 0, 48, 8}, {152, 0, 8, 8}}},
+        {"a run above a wider one", {{0, 5}, {8, 5}, {8, 6}}, {{40, 0, 8, 8}, {40, 8, 16, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_mode(0x12);
+        pc::Picture kept, full;
+        std::vector<pc::Rect> parts;
+        ASSERT_TRUE(pc::render_update(kept, parts));  // the first one is whole
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_FALSE(pc::render_update(kept, parts));
+        EXPECT_TRUE(parts.empty());
+        outportb(0x3C4, 2);
+        outportb(0x3C5, 0x0F);
+        for (const Write& w : c.writes) pokeb(0xA000, uint16_t(80 * w.row + w.col), 0xA5);
+        const pc::Picture before = kept;
+        ASSERT_TRUE(pc::render_update(kept, parts));
+        ASSERT_EQ(parts.size(), c.parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(parts[i].x, c.parts[i].x) << i;
+            EXPECT_EQ(parts[i].y, c.parts[i].y) << i;
+            EXPECT_EQ(parts[i].w, c.parts[i].w) << i;
+            EXPECT_EQ(parts[i].h, c.parts[i].h) << i;
+        }
+        pc::render(full);
+        EXPECT_EQ(kept.rgb, full.rgb);
+        // Outside the parts nothing differs from the picture before.
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                bool inside = false;
+                for (const pc::Rect& r : parts) inside |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                if (!inside) {
+                    ASSERT_EQ(full.rgb[size_t(y) * 640 + x], before.rgb[size_t(y) * 640 + x]) << x << "," << y;
+                }
+            }
+    }
+
+    // Scattered over more than 64 places: the rectangle around them all.
+    set_mode(0x12);
+    pc::Picture kept, full;
+    std::vector<pc::Rect> parts;
+    pc::render_update(kept, parts);
+    outportb(0x3C4, 2);
+    outportb(0x3C5, 0x03);
+    for (int band = 0; band < 60; ++band) {
+        pokeb(0xA000, uint16_t(80 * (band * 8) + band % 2 * 4), 0xFF);
+        pokeb(0xA000, uint16_t(80 * (band * 8) + 40 + band % 2 * 4), 0xFF);
+    }
+    ASSERT_TRUE(pc::render_update(kept, parts));
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].x, 0);
+    EXPECT_EQ(parts[0].y, 0);
+    EXPECT_EQ(parts[0].w, 45 * 8);
+    EXPECT_EQ(parts[0].h, 59 * 8 + 1);
     pc::render(full);
     EXPECT_EQ(kept.rgb, full.rgb);
 }

@@ -2,7 +2,9 @@
 // the first look, after the host changed the window, when SDL has queued an
 // event of its own, while a game controller is attached and every 100 ms
 // otherwise; under a virtual X server also
-// whenever the X server has sent something, and not while it is silent.
+// whenever the X server has sent something, and not while it is silent; a
+// wait on the X display ends when the server sends something, and the look
+// after it reads at once.
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,29 @@ TEST_F(XDisplay, ReadsWhenTheServerHasSentSomethingAndOnlyThen) {
     bool read = false;
     for (int i = 0; i < 8 && !read; ++i) read = look(i == 0 ? 0 : 30) == Look::Read;
     EXPECT_TRUE(read) << "the pointer's motion was never seen";
+}
+
+TEST_F(XDisplay, AWaitEndsWhenTheServerSendsSomethingAndTheNextLookReads) {
+    settle();
+    // A silent server: the wait lasts until its end, and the look right
+    // after it (within 10 ms of the last) has nothing to read yet.
+    Clock::time_point start = Clock::now();
+    ASSERT_TRUE(watch_.wait(start, start + milliseconds(60)));
+    EXPECT_GE(Clock::now() - start, milliseconds(55)) << "the wait ended early";
+    EXPECT_EQ(watch_.look(now_ + milliseconds(1)), Look::NotYet);
+    // The pointer moves into the window: the server tells it, the wait ends
+    // long before its end, and the next look reads, however soon it comes.
+    SDL_WarpMouseInWindow(window_, 100, 100);
+    start = Clock::now();
+    ASSERT_TRUE(watch_.wait(start, start + milliseconds(2000)));
+    EXPECT_LT(Clock::now() - start, milliseconds(1000)) << "the server's message did not end the wait";
+    EXPECT_EQ(watch_.look(now_ + milliseconds(2)), Look::Read);
+}
+
+TEST_F(DummyDisplay, AWaitIsLeftToTheHost) {
+    const Clock::time_point now = Clock::now();
+    EXPECT_FALSE(watch_.wait(now, now + milliseconds(50)));
+    EXPECT_LT(Clock::now() - now, milliseconds(40));
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ public:
     int64_t anchor_wall() const { return wall_base_; }
     uint64_t anchor_clock() const { return clock_base_; }
     uint64_t last_clock() const { return last_clock_; }
+    // The machine time that wall time `now` stands for.
+    uint64_t clock_at(int64_t now) const { return wall_clock(now); }
 
     uint64_t sync(uint64_t clock) override;
     uint64_t idle_until(uint64_t deadline) override;

@@ -20,6 +20,10 @@ void EventWatch::attach(SDL_Window* window) {
     kind_ = Kind::Unknown;
     display_ = nullptr;
     x_pending_ = nullptr;
+    x_queued_ = nullptr;
+    x_flush_ = nullptr;
+    x_socket_ = -1;
+    woke_ = false;
     sent_ = true;
     looked_ = false;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -38,7 +42,14 @@ void EventWatch::attach(SDL_Window* window) {
         return;
     x_pending_ = reinterpret_cast<XPendingFn>(platform::loaded_library_symbol("libX11.so.6", "XPending"));
     if (!x_pending_) return;
+    using XConnectionNumberFn = int (*)(void*);
+    auto connection =
+        reinterpret_cast<XConnectionNumberFn>(platform::loaded_library_symbol("libX11.so.6", "XConnectionNumber"));
     display_ = info.info.x11.display;
+    x_socket_ = connection ? connection(display_) : -1;
+    x_queued_ = reinterpret_cast<XQueuedFn>(platform::loaded_library_symbol("libX11.so.6", "XEventsQueued"));
+    x_flush_ = reinterpret_cast<XFlushFn>(platform::loaded_library_symbol("libX11.so.6", "XFlush"));
+    if (!x_queued_ || !x_flush_) x_socket_ = -1;
     kind_ = Kind::X11;
 #else
     (void)window;
@@ -52,7 +63,7 @@ void EventWatch::attach(SDL_Window* window) {
 bool EventWatch::display_has_sent() const { return x_pending_ && x_pending_(display_) > 0; }
 
 EventWatch::Look EventWatch::look(Clock::time_point now) {
-    if (looked_ && now - last_look_ < kLookEvery) return Look::NotYet;
+    if (looked_ && now - last_look_ < kLookEvery && !woke_) return Look::NotYet;
     looked_ = true;
     last_look_ = now;
     // A game controller's input comes in through the read itself.
@@ -64,8 +75,27 @@ EventWatch::Look EventWatch::look(Clock::time_point now) {
     return kind_ == Kind::X11 && display_has_sent() ? Look::Read : Look::Nothing;
 }
 
+bool EventWatch::wait(Clock::time_point now, Clock::time_point until) {
+    if (kind_ != Kind::X11 || x_socket_ < 0) return false;
+    // What has come already, into SDL's queue or the X library's (events
+    // that came along with a reply), is not on the connection any more; a
+    // look at both queues costs no system call.  The requests still
+    // buffered are sent first, so that nothing the host asked for waits
+    // behind the sleep (nothing to send costs nothing either).
+    constexpr int kQueuedAlready = 0;
+    x_flush_(display_);
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x_queued_(display_, kQueuedAlready) > 0) {
+        woke_ = true;
+        return true;
+    }
+    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
+    if (ns > 0 && platform::wait_readable(x_socket_, ns)) woke_ = true;
+    return true;
+}
+
 void EventWatch::read(Clock::time_point now) {
     sent_ = false;
+    woke_ = false;
     last_read_ = now;
 }
 

@@ -10,6 +10,10 @@
 // 100 ms whatever happens (a controller plugged in is noticed by the read).
 // SDL's dummy display sends nothing, so there only the rest holds.  On any
 // other display the events are read at every look, as before.
+//
+// Under X the host's sleeps are waits on the display's connection as well
+// (`wait`): a key wakes the host at once and the look that follows reads it,
+// so input is taken as it comes rather than at the next look.
 #pragma once
 
 #include <SDL.h>
@@ -41,6 +45,11 @@ public:
     Look look(Clock::time_point now);
     void read(Clock::time_point now);
     void after_read();
+    // Sleeps until `until` or until the display sends something, whichever
+    // is first; what it sent is read at the next look, however soon that
+    // comes.  False, at once, when this display cannot be waited on (the
+    // host then sleeps by itself).
+    bool wait(Clock::time_point now, Clock::time_point until);
 
     // What the display is, for the tests and the benches.
     enum class Kind { Unknown, X11, Quiet };
@@ -53,7 +62,13 @@ private:
     using XPendingFn = int (*)(void*);
     void* display_ = nullptr;  // the X connection (an Xlib Display)
     XPendingFn x_pending_ = nullptr;
+    int x_socket_ = -1;        // its descriptor
+    using XQueuedFn = int (*)(void*, int);
+    using XFlushFn = int (*)(void*);
+    XQueuedFn x_queued_ = nullptr;  // XEventsQueued
+    XFlushFn x_flush_ = nullptr;
     bool sent_ = true;         // the first look reads
+    bool woke_ = false;        // a wait ended because the display sent something
     bool looked_ = false;
     bool controllers_ = false;  // a game controller or joystick is attached
     Clock::time_point last_look_{}, last_read_{};

@@ -1,13 +1,17 @@
 // The SDL host.  The machine runs on the program's thread and calls `sync` at
 // every PC call; the pacer (host/common/pacer.cpp) holds it to the wall
-// clock and gives the host its turn while it waits.  The host looks for the
-// window's events a hundred times a second at most (frames come 36 times a
-// second), reads them when the display has sent some (sdl_events.cpp), turns
-// them into scan codes, mouse and stick input, and shows a new frame when the
-// screen has changed, no more often than the display refreshes.  Frames are
-// shown without waiting for vertical sync, so that showing one never holds
-// the program up for the display.  How a frame is drawn into the window
-// lives in sdl_video.cpp, the sound device in sdl_audio.cpp.
+// clock and gives the host its turn while it waits.  Its sleeps are waits on
+// the display's connection too, so a key wakes it at once; while the machine
+// is busy it looks for the window's events a hundred times a second at most.
+// It reads them when the display has sent some (sdl_events.cpp), turns
+// them into scan codes, mouse and stick input, and shows the picture as soon
+// as the program has finished one: when the program next waits (for the
+// timer, in its calibrated delay or for a key) after the screen changed.
+// Frames are shown without waiting for vertical sync, so that showing one
+// never holds the program up for the display, and for the same reason there
+// is no point in holding them to the display's refresh.  How a frame is
+// drawn into the window lives in sdl_video.cpp, the sound device in
+// sdl_audio.cpp.
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
@@ -27,6 +31,7 @@
 #include "host/sdl/sdl_mono.h"
 #include "host/sdl/sdl_mouse.h"
 #include "host/sdl/sdl_pad.h"
+#include "host/sdl/sdl_trace.h"
 #include "host/sdl/sdl_window.h"
 #include "host/common/journal.h"
 
@@ -61,6 +66,7 @@ struct SdlHost::Impl final : Pacer::Hooks {
     Screen screen;
     pc::Picture picture;
     pc::Picture shown;  // the picture in the window now
+    std::vector<pc::Rect> parts;  // what changed in it since the last look
     bool force_present = true;
     bool fullscreen = false;
     bool audio = false;
@@ -82,6 +88,7 @@ struct SdlHost::Impl final : Pacer::Hooks {
     Fullscreen fullscreen_switch;
     JournalHost* journal = nullptr;
     bool paused = false;  // --pause-inactive and the window lacks focus
+    TimesTrace times;     // KESTRION_TIMES_FILE: when keys and pictures passed
 
     void release_all_keys() {
         pc::inbox().key_bytes(keyboard.release_all());
@@ -94,7 +101,9 @@ struct SdlHost::Impl final : Pacer::Hooks {
         if (e.type == SDL_KEYDOWN) {
             if (window_key(e)) return;
             if (e.repeat) return;  // the PC keyboard makes its own repeats
-            pc::inbox().key_bytes(keyboard.down(e.keysym.scancode, e.keysym.sym, micros(wall_ns())));
+            const int64_t now = wall_ns();
+            pc::inbox().key_bytes(keyboard.down(e.keysym.scancode, e.keysym.sym, micros(now)));
+            times.key(int(e.keysym.scancode), now, pacer.clock_at(now));
         } else {
             if (window_key(e)) return;
             pc::inbox().key_bytes(keyboard.up(e.keysym.scancode));
@@ -215,29 +224,22 @@ struct SdlHost::Impl final : Pacer::Hooks {
     void present(int64_t now) override {
         // The second monitor has its own page, whatever the main screen does.
         mono.update(now);
-        if (screen.flip_pending()) {
-            const Clock::time_point t0 = Clock::now();
-            screen.flip();
-            account(t0);
-            return;
-        }
         if (!pacer.look_due(now)) return;
         const Clock::time_point t0 = Clock::now();
-        pc::Rect changed;
-        const bool fresh = pc::render_update(picture, changed);
+        const bool fresh = pc::render_update(picture, parts);
         stats.render_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        // In the 16-colour mode the machine names the rectangle that changed.
+        // In the 16-colour mode the machine names the parts that changed.
         // In the others a mapped video window counts as changed at every
         // call, so the whole picture is compared with the one shown, and
         // only the rectangle that differs goes up.
-        const bool whole = changed.w == picture.width && changed.h == picture.height;
+        const bool whole = parts.size() == 1 && parts[0].w == picture.width && parts[0].h == picture.height;
         const bool comparable = picture.width == shown.width && picture.height == shown.height;
         if (force_present || screen.invalid() || (fresh && whole && !comparable)) {
             force_present = false;
             upload(pc::Rect{0, 0, picture.width, picture.height});
             shown = picture;
         } else if (fresh && !whole) {
-            upload(changed);
+            for (const pc::Rect& part : parts) upload(part);
             // `shown` is what a whole picture is compared with; after a part
             // alone went up it no longer matches the window.
             shown.width = 0;
@@ -255,13 +257,18 @@ struct SdlHost::Impl final : Pacer::Hooks {
         } else {
             ++stats.unchanged;
         }
+        // What went up is shown at once: the program has finished this
+        // picture (it waits), and the next may be a frame away.
+        if (screen.flip()) {
+            ++stats.uploads;
+            if (times.on()) times.picture(now, pacer.last_clock(), wall_ns());
+        }
         ++stats.presents;
         account(t0);
     }
 
     void upload(pc::Rect part) {
         if (picture.width <= 0 || picture.height <= 0 || part.w <= 0 || part.h <= 0) return;
-        ++stats.uploads;
         screen.upload(picture, part);
     }
 
@@ -300,7 +307,7 @@ struct SdlHost::Impl final : Pacer::Hooks {
 
     void sleep(int64_t, int64_t until) override {
         ++stats.sleeps;
-        std::this_thread::sleep_until(at_ns(until));
+        if (!events.wait(Clock::now(), at_ns(until))) std::this_thread::sleep_until(at_ns(until));
     }
 
     bool take_input(int64_t now_ns) override {
@@ -386,10 +393,11 @@ bool SdlHost::open(const Options& options, std::string& error) {
     SDL_StopTextInput();          // keys are scan codes; no input method wanted
 
     SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
-        set_refresh(int64_t(1000000 / mode.refresh_rate) * 1000);
+    // The frames go up without vertical sync, so nothing holds them to the
+    // display's refresh: each picture is shown when the program finishes it.
+    set_refresh(0);
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         m.mono.set_refresh(int64_t(1000000 / mode.refresh_rate) * 1000);
-    }
     {
         // Without a device the sound libraries print pages; one line here.
         audio_device_choose(options.audio_device);
@@ -411,6 +419,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
         m.audio_file = audio_file_open(options.audio);
         if (!m.audio_file) std::fprintf(stderr, "kestrion: %s: cannot write the sound capture\n", options.audio.c_str());
     }
+    m.times.open_from_environment();
     begin(m, options.seconds);
     return true;
 }
@@ -418,6 +427,7 @@ bool SdlHost::open(const Options& options, std::string& error) {
 void SdlHost::finish() {
     Impl& m = *impl_;
     end();
+    m.times.close();
     if (m.audio) {
         audio_device_close();
         m.audio = false;

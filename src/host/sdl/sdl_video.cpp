@@ -200,11 +200,11 @@ bool Screen::flip() {
     }
     if (whole_window_ || !surface_) {
         SDL_UpdateWindowSurface(window_);
-    } else if (dirty_.w > 0 && dirty_.h > 0) {
-        SDL_UpdateWindowSurfaceRects(window_, &dirty_, 1);
+    } else if (!dirty_.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, dirty_.data(), int(dirty_.size()));
     }
     whole_window_ = false;
-    dirty_ = SDL_Rect{0, 0, 0, 0};
+    dirty_.clear();
     return true;
 }
 
@@ -234,12 +234,11 @@ bool Screen::draw_sharp(const SDL_Rect& dst) {
     return true;
 }
 
+// The parts of one picture go to the display each on its own (the blended
+// edges of sharp scaling may overlap a neighbour's, which only sends a few
+// pixels twice).
 void Screen::sent(const SDL_Rect& area) {
-    if (dirty_.w <= 0 || dirty_.h <= 0) {
-        dirty_ = area;
-    } else {
-        SDL_UnionRect(&dirty_, &area, &dirty_);
-    }
+    dirty_.push_back(area);
     pending_ = true;
 }
 
@@ -297,6 +296,11 @@ void Screen::scale_into_surface(const pc::Picture& picture, pc::Rect part) {
         const uint32_t alpha = f->Amask;
         const uint8_t rs = f->Rshift, gs = f->Gshift, bs = f->Bshift;
         const int* cols = columns_.data() + x0;
+        // A view a whole multiple of the picture's width, with the part
+        // starting and ending on whole pixels of the picture, takes the
+        // straight copies below.
+        const int times = view_.w % pw == 0 ? view_.w / pw : 0;
+        const int whole_times = times > 0 && x0 % times == 0 && n % times == 0 ? times : 0;
         for (int y = y0; y < y1; ++y) {
             uint32_t* dst = reinterpret_cast<uint32_t*>(base + size_t(view_.y + y) * size_t(s->pitch)) + view_.x + x0;
             if (y > y0 && rows_[size_t(y)] == rows_[size_t(y - 1)]) {
@@ -304,7 +308,18 @@ void Screen::scale_into_surface(const pc::Picture& picture, pc::Rect part) {
                 continue;
             }
             const uint32_t* src = picture.rgb.data() + size_t(rows_[size_t(y)]) * size_t(pw);
-            if (same) {
+            if (same && whole_times == 2) {
+                // Twice the picture's width (a window of twice 640 x 480
+                // and the 640-wide modes): each pixel twice, no look-ups.
+                const uint32_t* from = src + cols[0];
+                for (int i = 0; i < n / 2; ++i) dst[2 * i] = dst[2 * i + 1] = from[i] | alpha;
+            } else if (same && whole_times == 4) {
+                const uint32_t* from = src + cols[0];
+                for (int i = 0; i < n / 4; ++i) {
+                    const uint32_t v = from[i] | alpha;
+                    dst[4 * i] = dst[4 * i + 1] = dst[4 * i + 2] = dst[4 * i + 3] = v;
+                }
+            } else if (same) {
                 for (int i = 0; i < n; ++i) dst[i] = src[cols[i]] | alpha;
             } else {
                 for (int i = 0; i < n; ++i) {

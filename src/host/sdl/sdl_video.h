@@ -41,10 +41,9 @@ public:
     // (of any of the modes' sizes) goes into the window's buffer, scaled to
     // fill the largest 4:3 area of the window.
     void upload(const pc::Picture& picture, pc::Rect part);
-    // The second half, at a later PC call: what was uploaded goes on the
-    // screen.  False when nothing was waiting.
+    // The second half: what was uploaded goes on the screen.  False when
+    // nothing was waiting.
     bool flip();
-    bool flip_pending() const { return pending_; }
     // The window changed (size, exposure, fullscreen): the next upload must
     // be the whole picture, and the bars around it are drawn again.
     void invalidate() { invalid_ = true; }
@@ -99,7 +98,7 @@ private:
     std::vector<ScaleTap> column_taps_, row_taps_;  // sharp
     std::vector<uint32_t> row_a_, row_b_;  // source rows scaled across, for the blend of rows
     std::vector<uint32_t> row_out_;        // a blended row in another pixel format
-    SDL_Rect dirty_{0, 0, 0, 0};  // window area written since the last flip
+    std::vector<SDL_Rect> dirty_;  // window areas written since the last flip
     bool whole_window_ = false;   // the next flip sends the whole window
 };
 
