@@ -142,7 +142,8 @@ char* const* environment();
 void run_instead(const std::string& program);
 // `handler` runs when the process ends through exit() (or by returning from
 // main), with the exit status, in the order of std::atexit's handlers:
-// after those registered later, before those registered earlier.
+// after those registered later, before those registered earlier.  Where the
+// C library cannot tell the status at exit (the browser's), it never runs.
 void on_exit_status(void (*handler)(int status));
 // Files the process creates from now on get the ordinary permissions (read
 // for everyone, write for the owner) unless they ask for fewer.

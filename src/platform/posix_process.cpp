@@ -84,7 +84,11 @@ void run_instead(const std::string& program) {
 }
 
 void on_exit_status(void (*handler)(int status)) {
+#ifdef __GLIBC__
     ::on_exit([](int status, void* h) { reinterpret_cast<void (*)(int)>(h)(status); }, reinterpret_cast<void*>(handler));
+#else
+    (void)handler;  // a C library that does not tell the status at exit (the browser's)
+#endif
 }
 
 void use_ordinary_file_permissions() { ::umask(022); }
