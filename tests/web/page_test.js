@@ -6,8 +6,13 @@
 // game on the 640 x 480 screen; sound runs after the key without an underrun;
 // 36.4 frames a second reach the canvas while the machine keeps time with the
 // wall clock; the turn keys turn the ship and Space fires; a score entered
-// in the Hall Of Fame is still in the game's folder after a reload.  No
-// request may leave the page's origin.
+// in the Hall Of Fame is still in the game's folder after a reload; stored
+// entries that are not the game's readable save files are left as they are
+// and reported, and the good ones beside them are restored; Esc, Y ends the
+// game with the page's message, and a key or a click starts it again; a
+// second page is told that the game is open in the first, takes it over,
+// and gets the first page's last save.  No request may leave the page's
+// origin.
 "use strict";
 const { spawn } = require("child_process");
 const fs = require("fs");
@@ -108,7 +113,7 @@ async function waitFor(page, what, test, ms) {
 const tap = (page, key) => page.keyboard.press(key, { delay: 60 });
 const stats = (page) => page.evaluate(() => kestrionPage.stats());
 
-async function open(browser, url, origin, problems) {
+async function open(browser, url, origin, problems, noWait) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
   page.on("pageerror", (e) => problems.push("page error: " + e.message));
@@ -117,10 +122,66 @@ async function open(browser, url, origin, problems) {
   page.on("request", (r) => {
     if (!r.url().startsWith(origin) && !r.url().startsWith("data:")) problems.push("request off the origin: " + r.url());
   });
+  page.warnings = [];
+  page.on("console", (m) => { if (m.type() === "warn" || m.type() === "warning") page.warnings.push(m.text()); });
   await page.goto(url, { waitUntil: "load" });
-  await page.waitForFunction(() => { const s = kestrionPage.stats(); return s && s.uploads > 0; }, { timeout: 20000 });
+  if (!noWait) await running(page);
   return page;
 }
+// The program runs on the page and has put a picture on the canvas.
+const running = (page) =>
+  page.waitForFunction(() => { const s = kestrionPage.stats(); return s && s.state === "running" && s.uploads > 0; },
+                       { timeout: 20000 });
+
+// The page's stored files (the browser's IndexedDB of the page's origin):
+// put entries { key, value } (value.contents given as an array of bytes),
+// delete keys, or read them all as { key: { contents: [...] or null, mode } }.
+function storage(page, put, remove) {
+  return page.evaluate((put, remove) => new Promise((resolve, reject) => {
+    const open = indexedDB.open("/save", 21);
+    open.onupgradeneeded = () => open.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp");
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction(["FILE_DATA"], "readwrite"), store = tx.objectStore("FILE_DATA");
+      for (const k of remove || []) store.delete(k);
+      for (const e of put || []) {
+        const v = Object.assign({ timestamp: new Date() }, e.value);
+        if (v.contents) v.contents = new Uint8Array(v.contents);
+        store.put(v, e.key);
+      }
+      const all = {};
+      const cursor = store.openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return;
+        all[c.key] = { contents: c.value && c.value.contents ? Array.from(c.value.contents) : null,
+                       mode: c.value ? c.value.mode : undefined };
+        c.continue();
+      };
+      tx.oncomplete = () => { db.close(); resolve(all); };
+      tx.onabort = () => reject(tx.error);
+    };
+  }), put || [], remove || []);
+}
+const gameFile = (page, name) =>
+  page.evaluate((name) => { try { return Array.from(FS.readFile("/game/" + name)); } catch (e) { return null; } }, name);
+const statusText = (page) => page.$eval("#status", (e) => e.textContent);
+async function waitForStatus(page, what, pattern, ms) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const text = await statusText(page);
+    if (pattern.test(text)) return text;
+    if (Date.now() > until) {
+      check(false, what, "the page says " + JSON.stringify(text));
+      return null;
+    }
+    await sleep(100);
+  }
+}
+const writtenBack = (page) =>
+  page.waitForFunction(() => !kestrionPage.stats().writing, { timeout: 10000 })
+    .then(() => true, () => check(false, "the saves are written back to the browser's storage"));
 
 // A Hall Of Fame of 100 records that scored nothing (after one game), so
 // that any score enters it.
@@ -241,13 +302,28 @@ async function main() {
 
     // A score that survives a reload: an empty table goes into the browser's
     // storage and the page is loaded again; a game scores on it (turning and
-    // firing volleys), F10 ends it, a name goes in.
-    await page.evaluate(async (bytes) => {
-      FS.writeFile("/save/kestrion.dat", new Uint8Array(bytes));
-      await new Promise((r, e) => FS.syncfs(false, (err) => (err ? e(err) : r())));
-    }, Array.from(emptyTable()));
+    // firing volleys), F10 ends it, a name goes in.  Beside the table, the
+    // storage holds entries the page must leave alone: settings without
+    // contents, a key outside the save folder, and a data file of the
+    // game's.
+    const shippedTitle = await gameFile(page, "ksnttl.lcr");
+    const junk = Array.from(Buffer.from("not a picture"));
+    const bad = [
+      { key: "/save/kestrion.cfg", value: { mode: 33188 } },
+      { key: "/game/ksnttl.lcr", value: { mode: 33188, contents: junk } },
+      { key: "/save/ksnttl.lcr", value: { mode: 33188, contents: junk } },
+    ];
+    await storage(page, [{ key: "/save/kestrion.dat", value: { mode: 33188, contents: Array.from(emptyTable()) } }, ...bad]);
     await page.close();
     page = await open(browser, url, origin, problems);
+    check((await gameFile(page, "kestrion.dat") || []).join() === Array.from(emptyTable()).join(),
+          "the stored table is restored beside entries that cannot be");
+    check((await gameFile(page, "ksnttl.lcr") || []).join() === shippedTitle.join(),
+          "a stored data file does not replace the one that came with the page");
+    const note = await page.$eval("#note", (e) => (e.offsetHeight > 0 ? e.textContent : ""));
+    check(bad.every((b) => note.includes(JSON.stringify(b.key))), "the page shows which entries it left as they are", note);
+    check(page.warnings.some((w) => /not restored/.test(w) && w.includes('"/save/kestrion.cfg" without contents')),
+          "the console names them too", page.warnings.join(" | "));
     // The Hall Of Fame of the title screen (F2), its picture as a hash.
     const table = async (what) => {
       await tap(page, "F2");
@@ -259,7 +335,7 @@ async function main() {
       check(shot.lit > 3000, what, shot.lit + " lit pixels");
       return shot.hash;
     };
-    const savedFile = () => page.evaluate(() => { try { return Array.from(FS.readFile("/save/kestrion.dat")); } catch (e) { return []; } });
+    const savedFile = async () => ((await storage(page))["/save/kestrion.dat"] || {}).contents || [];
     await waitFor(page, "the title screen after the reload", (s) => s.w === 320 && lit(s) > 40000, 15000);
     const emptyHall = await table("the Hall Of Fame of the empty table");
     await tap(page, "Enter");
@@ -290,15 +366,86 @@ async function main() {
     const newHall = await table("the Hall Of Fame with the new score");
     check(newHall !== emptyHall, "the Hall Of Fame shows the new score");
     // Every save is written back to the browser's storage before the page goes.
-    await page.waitForFunction(() => !kestrionPage.stats().writing, { timeout: 10000 })
-      .catch(() => check(false, "the saves are written back to the browser's storage"));
+    await writtenBack(page);
     await page.close();
 
     page = await open(browser, url, origin, problems);
-    const restored = await page.evaluate(() => Array.from(FS.readFile("/game/kestrion.dat")));
-    check(restored.join() === after.join(), "the saved table is back in the game's folder after a reload");
+    const restored = await gameFile(page, "kestrion.dat");
+    check((restored || []).join() === after.join(), "the saved table is back in the game's folder after a reload");
     await waitFor(page, "the title screen after the second reload", (s) => s.w === 320 && lit(s) > 40000, 15000);
     check(await table("the Hall Of Fame after the reload") === newHall, "the new score is in the Hall Of Fame after a reload");
+
+    // Esc, Y: the program exits (and saves its settings); the page says it
+    // has ended, over the text screen the program left, and a key, or a
+    // click on the message, loads the game again with its saved files.  The
+    // settings whose stored entry could not be read are not stored over it.
+    const ways = [
+      { how: "a key", act: () => tap(page, "Space") },
+      { how: "a click", act: () => page.click("#status") },
+    ];
+    for (const way of ways) {
+      await tap(page, "Escape");
+      await sleep(800);
+      const asked = await canvas(page);
+      await tap(page, "y");
+      const ended = await page.waitForFunction(() => {
+        const s = document.getElementById("status"), c = document.getElementById("screen").getBoundingClientRect();
+        return s.textContent === "Kestrion has ended. Click or press a key to play again." &&
+               getComputedStyle(s).display !== "none" && document.elementFromPoint(c.x + c.width / 2, c.y + c.height / 2) === s;
+      }, { timeout: 10000 }).then(() => true, () => false);
+      check(ended, "Esc, Y: the page says the game has ended (before " + way.how + ")", JSON.stringify(await statusText(page)));
+      const last = await canvas(page);
+      check(last.w !== asked.w && lit(last) < 2000, "the exit question is gone from the canvas",
+            "asked on " + asked.w + " x " + asked.h + ", ended on " + last.w + " x " + last.h + " with " + lit(last) + " lit pixels");
+      if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/ended.png" });
+      await writtenBack(page);
+      const kept = await storage(page);
+      check(bad.every((b) => JSON.stringify(kept[b.key]) === JSON.stringify({ contents: b.value.contents || null, mode: 33188 })),
+            "the entries the page could not restore are still stored as they were", JSON.stringify(kept["/save/kestrion.cfg"]));
+      await sleep(700);  // a key that comes with the end does not count
+      const reloaded = page.waitForNavigation({ waitUntil: "load", timeout: 15000 }).then(() => true, () => false);
+      await way.act().catch((e) => check(false, way.how + " on the ended page", e.message));
+      check(await reloaded, way.how + " after the end loads the page again");
+      await running(page).catch(() => check(false, "the program runs again after " + way.how));
+      const again = await waitFor(page, "the title screen after " + way.how, (s) => s.w === 320 && lit(s) > 40000, 15000);
+      if (again) check(true, "the title screen after " + way.how, lit(again) + " lit pixels");
+      check((await gameFile(page, "kestrion.dat") || []).join() === after.join(), "the saved table is kept over " + way.how);
+    }
+
+    // Two pages on one address: the second is told that the game is open in
+    // the first and offered to take it over; the first then stops, saves
+    // (its settings, at the exit) and says so, and the second starts with
+    // what the first saved.  The first, started again, asks in its turn.
+    // (Without the unreadable settings now, so that they are saved.)
+    await storage(page, [], ["/save/kestrion.cfg"]);
+    await page.reload({ waitUntil: "load" });
+    await running(page).catch(() => check(false, "the program runs after a reload"));
+    await waitFor(page, "the title screen on the first page", (s) => s.w === 320 && lit(s) > 40000, 15000);
+    const second = await open(browser, url, origin, problems, true);
+    const offer = await waitForStatus(second, "the second page is told the game is open in another tab",
+                                      /open in another tab/, 10000);
+    if (offer) check(true, "the second page is told the game is open in another tab", JSON.stringify(offer));
+    check(!(await second.evaluate(() => kestrionPage.stats())), "the second page does not start the program meanwhile");
+    await second.click("#status button");
+    const stopped = await waitForStatus(page, "the first page says it stopped and saved", /played in another tab now/, 10000);
+    if (stopped) check(true, "the first page says it stopped and saved", JSON.stringify(stopped));
+    await running(second).then(() => check(true, "the second page takes over and runs the game"),
+                               () => check(false, "the second page takes over and runs the game"));
+    const handed = await storage(second);
+    const cfg = (handed["/save/kestrion.cfg"] || {}).contents;
+    check(!!cfg && cfg.length > 0 && (await gameFile(second, "kestrion.cfg") || []).join() === cfg.join(),
+          "the second page starts with the settings the first saved as it stopped", cfg ? cfg.length + " bytes" : "none stored");
+    check((await gameFile(second, "kestrion.dat") || []).join() === after.join(), "and with the saved table");
+    await sleep(700);
+    const back = page.waitForNavigation({ waitUntil: "load", timeout: 15000 }).then(() => true, () => false);
+    await tap(page, "Space");
+    if (await back) {
+      const asks = await waitForStatus(page, "the first page, started again, asks in its turn", /open in another tab/, 10000);
+      if (asks) check(true, "the first page, started again, asks in its turn");
+    } else {
+      check(false, "a key on the stopped page loads it again");
+    }
+    await second.close();
     await page.close();
   } finally {
     server.kill();
