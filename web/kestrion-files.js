@@ -98,7 +98,7 @@ Module["preRun"].push(function () {
           c.continue();
           return;
         }
-        if (skipped.length) report("left in the browser's storage as they are, not restored: " + skipped.join("; "));
+        if (skipped.length) report("Saved entries left in the browser's storage as they are, not restored: " + skipped.join("; "));
         done();
       };
       cursor.onerror = function () {

@@ -350,6 +350,7 @@ var kestrionPage = (function () {
       var line = document.createElement("div");
       line.textContent = text;
       noteLine.appendChild(line);
+      stage.classList.add("noted");
     },
     attach: function () {
       if (state !== "loading") return false;

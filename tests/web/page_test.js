@@ -425,10 +425,12 @@ async function main() {
     const offer = await waitForStatus(second, "the second page is told the game is open in another tab",
                                       /open in another tab/, 10000);
     if (offer) check(true, "the second page is told the game is open in another tab", JSON.stringify(offer));
+    if (process.env.WEB_TEST_SHOTS) await second.screenshot({ path: process.env.WEB_TEST_SHOTS + "/asked.png" });
     check(!(await second.evaluate(() => kestrionPage.stats())), "the second page does not start the program meanwhile");
     await second.click("#status button");
     const stopped = await waitForStatus(page, "the first page says it stopped and saved", /played in another tab now/, 10000);
     if (stopped) check(true, "the first page says it stopped and saved", JSON.stringify(stopped));
+    if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/taken.png" });
     await running(second).then(() => check(true, "the second page takes over and runs the game"),
                                () => check(false, "the second page takes over and runs the game"));
     const handed = await storage(second);

@@ -54,8 +54,13 @@ target_link_options(kestrion_web PRIVATE
 set_target_properties(kestrion_web PROPERTIES OUTPUT_NAME kestrion RUNTIME_OUTPUT_DIRECTORY ${KESTRION_WEB_OUT}
   LINK_DEPENDS "${WEB_DATA_STAMP};${WEB_PAGE_DIR}/kestrion-files.js")
 # The page itself (emscripten's own page is not used: this one is ours, and
-# it needs no minifier).
+# it needs no minifier), copied again whenever one of its files changes.
+set(WEB_PAGE_FILES)
 foreach(asset index.html kestrion-page.js kestrion.css)
-  add_custom_command(TARGET kestrion_web POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_DIR}/${asset} ${KESTRION_WEB_OUT}/${asset})
+  add_custom_command(OUTPUT ${KESTRION_WEB_OUT}/${asset}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTRION_WEB_OUT}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_DIR}/${asset} ${KESTRION_WEB_OUT}/${asset}
+    DEPENDS ${WEB_PAGE_DIR}/${asset})
+  list(APPEND WEB_PAGE_FILES ${KESTRION_WEB_OUT}/${asset})
 endforeach()
+add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_FILES})
