@@ -398,6 +398,22 @@ async function main() {
       check(last.w !== asked.w && lit(last) < 2000, "the exit question is gone from the canvas",
             "asked on " + asked.w + " x " + asked.h + ", ended on " + last.w + " x " + last.h + " with " + lit(last) + " lit pixels");
       if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/ended.png" });
+      // Nothing of the page calls into the finished program: its exports
+      // count their calls while keys, the mouse and the page's figures are
+      // used, and the sound would ask for more.
+      await page.evaluate(() => {
+        window.callsAfterEnd = [];
+        for (const name of Object.keys(Module).filter((n) => /^_kestrion_/.test(n)))
+          Module[name] = () => { window.callsAfterEnd.push(name); return 0; };
+      });
+      await page.keyboard.down("Shift");
+      await page.mouse.move(300, 300);
+      await page.mouse.move(320, 310);
+      await page.keyboard.up("Shift");
+      await page.evaluate(() => { window.dispatchEvent(new Event("blur")); kestrionPage.stats(); });
+      await sleep(300);
+      const calls = await page.evaluate(() => window.callsAfterEnd);
+      check(calls.length === 0, "nothing calls into the program after its end", calls.join(", ") || undefined);
       await writtenBack(page);
       const kept = await storage(page);
       check(bad.every((b) => JSON.stringify(kept[b.key]) === JSON.stringify({ contents: b.value.contents || null, mode: 33188 })),
