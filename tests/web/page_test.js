@@ -325,14 +325,22 @@ async function main() {
     check(page.warnings.some((w) => /not restored/.test(w) && w.includes('"/save/kestrion.cfg" without contents')),
           "the console names them too", page.warnings.join(" | "));
     // The Hall Of Fame of the title screen (F2), its picture as a hash.
+    // (The title is far brighter than the table: F2 is pressed again if the
+    // title, busy on a loaded machine, has not taken it yet.)
+    const onTable = (s) => lit(s) > 3000 && lit(s) < 30000;
     const table = async (what) => {
       await tap(page, "F2");
-      await sleep(1500);
+      for (let t = 0; t < 2 && !onTable(await canvas(page)); t++) {
+        const until = Date.now() + 2500;
+        while (Date.now() < until && !onTable(await canvas(page))) await sleep(100);
+        if (!onTable(await canvas(page))) await tap(page, "F2");
+      }
+      await sleep(1000);  // the whole table is drawn
       const shot = await canvas(page, true);
       if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/" + what.replace(/\W+/g, "_") + ".png" });
       await tap(page, "Escape");
-      await sleep(1000);
-      check(shot.lit > 3000, what, shot.lit + " lit pixels");
+      await waitFor(page, "the title after " + what, (s) => s.w === 320 && lit(s) > 40000, 10000);
+      check(onTable(shot), what, shot.lit + " lit pixels");
       return shot.hash;
     };
     const savedFile = async () => ((await storage(page))["/save/kestrion.dat"] || {}).contents || [];
