@@ -346,21 +346,41 @@ async function main() {
     const savedFile = async () => ((await storage(page))["/save/kestrion.dat"] || {}).contents || [];
     await waitFor(page, "the title screen after the reload", (s) => s.w === 320 && lit(s) > 40000, 15000);
     const emptyHall = await table("the Hall Of Fame of the empty table");
-    await tap(page, "Enter");
-    await sleep(600);
-    await tap(page, "k");
-    await waitFor(page, "play after the reload", (s) => s.w === 640, 5000);
-    await sleep(1000);
-    await page.keyboard.down("k");
-    for (let v = 0; v < 12; v++) {
-      for (let t = 0; t < 3; t++) { await tap(page, "Space"); await sleep(20); }
-      await sleep(40);
+    // A game that scores (on a loaded machine a game of volleys may hit
+    // nothing, and then the table does not ask for a name: one more game).
+    const congratulated = () => page.evaluate(() => {
+      const c = document.getElementById("screen");
+      const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      let field = 0;  // the dark grey of the field the name goes in (1440 pixels; the table without it has 133)
+      for (let i = 0; i < d.length; i += 4) if (d[i] === 85 && d[i + 1] === 85 && d[i + 2] === 85) field++;
+      return field > 800;
+    });
+    let before = null;
+    for (let game = 1; game <= 3; game++) {
+      await tap(page, "Enter");
+      await sleep(600);
+      await tap(page, "k");
+      await waitFor(page, "play after the reload", (s) => s.w === 640, 5000);
+      await sleep(1000);
+      await page.keyboard.down("k");
+      for (let v = 0; v < 12; v++) {
+        for (let t = 0; t < 3; t++) { await tap(page, "Space"); await sleep(20); }
+        await sleep(40);
+      }
+      await page.keyboard.up("k");
+      await sleep(500);
+      if (!before) before = await savedFile();
+      await tap(page, "F10");
+      await sleep(4000);
+      if (await congratulated()) break;
+      if (game === 3) check(false, "a game that scores", "three games scored nothing");
+      else console.log("     (game " + game + " scored nothing: one more)");
+      // Through the table to the title.
+      for (let k = 0; k < 10 && !(await canvas(page).then((s) => s.w === 320 && lit(s) > 40000)); k++) {
+        await tap(page, "x");
+        await sleep(1000);
+      }
     }
-    await page.keyboard.up("k");
-    await sleep(500);
-    const before = await savedFile();
-    await tap(page, "F10");
-    await sleep(4000);
     if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/congrats.png" });
     for (const ch of "webtest") { await tap(page, ch); await sleep(80); }
     await tap(page, "Enter");
