@@ -266,12 +266,19 @@ async function main() {
       }
       return seen.size;
     };
-    const calm = await away();
-    const unprompted = await appearing(calm, 250);
-    await tap(page, "Space");
-    const fired = await appearing(calm, 400);
-    check(fired >= 2 * unprompted + 20, "Space fires a shot",
-          unprompted + " new pixels without it, " + fired + " with it");
+    // (Up to three tries: a hunter that comes out just then is no shot.)
+    const tries = [];
+    for (let t = 0; t < 3; t++) {
+      const calm = await away();
+      const unprompted = await appearing(calm, 250);
+      await tap(page, "Space");
+      const fired = await appearing(calm, 400);
+      tries.push(unprompted + " new pixels without it, " + fired + " with it");
+      if (fired >= 2 * unprompted + 20) break;
+      tries[t] += " (" + (t < 2 ? "again" : "no shot seen") + ")";
+      await sleep(300);
+    }
+    check(!/no shot seen/.test(tries.join()), "Space fires a shot", tries.join("; "));
     // Frames and time over five seconds of play.
     await sleep(500);
     const a = await stats(page);
