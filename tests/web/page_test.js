@@ -354,7 +354,8 @@ async function main() {
     await waitFor(page, "the title screen after the reload", (s) => s.w === 320 && lit(s) > 40000, 15000);
     const emptyHall = await table("the Hall Of Fame of the empty table");
     // A game that scores (on a loaded machine a game of volleys may hit
-    // nothing, and then the table does not ask for a name: one more game).
+    // nothing, and then the table does not ask for a name: one more game, up
+    // to four).
     const congratulated = () => page.evaluate(() => {
       const c = document.getElementById("screen");
       const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
@@ -363,7 +364,7 @@ async function main() {
       return field > 800;
     });
     let before = null;
-    for (let game = 1; game <= 3; game++) {
+    for (let game = 1; game <= 4; game++) {
       await tap(page, "Enter");
       await sleep(600);
       await tap(page, "k");
@@ -380,7 +381,7 @@ async function main() {
       await tap(page, "F10");
       await sleep(4000);
       if (await congratulated()) break;
-      if (game === 3) check(false, "a game that scores", "three games scored nothing");
+      if (game === 4) check(false, "a game that scores", "four games scored nothing");
       else console.log("     (game " + game + " scored nothing: one more)");
       // Through the table to the title.
       for (let k = 0; k < 10 && !(await canvas(page).then((s) => s.w === 320 && lit(s) > 40000)); k++) {
