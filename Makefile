@@ -24,7 +24,8 @@ DEPS ?= all
 # enters and leaves, a few dozen lines even when there is nothing to build.
 CMAKE_BUILD := env -u MAKELEVEL cmake --build
 
-.PHONY: all deps configure build play test bench clean install web play-web test-web
+.PHONY: all deps configure build play test bench clean install web play-web test-web windows test-windows
+.PHONY: deb linux-tarball dist-source dist-web dist test-package
 
 all: build
 
@@ -51,12 +52,13 @@ play: deps configure
 	@$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target kestrion game_data
 	cd $(BUILD)/game && ./kestrion $(ARGS)
 
-test: DEPS = play test $(if $(filter-out 0,$(WEB)),web)
+test: DEPS = play test $(if $(filter-out 0,$(WEB)),web) $(if $(filter-out 0,$(WINDOWS)),windows)
 test: WANT_TESTS = 1
 test: deps build
 	@if [ -f "$(BUILD)/tests-left-out" ]; then echo "$(BUILD) has no tests: $$(cat "$(BUILD)/tests-left-out")"; exit 1; fi
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	@if [ "$(WEB)" != 0 ]; then $(MAKE) --no-print-directory test-web; fi
+	@if [ "$(WINDOWS)" != 0 ]; then $(MAKE) --no-print-directory test-windows; fi
 
 # The browser version: emscripten builds it in $(WEB_BUILD) and writes the
 # page to $(BUILD)/web; its data files are the native build's.  WEB=0 leaves
@@ -76,13 +78,65 @@ play-web: web
 test-web: web
 	@scripts/test-web.sh "$(BUILD)" "$(WEB_BUILD)"
 
+# The Windows version, cross-built with mingw-w64 in $(WINDOWS_BUILD) (SDL2
+# and zlib from Debian's source packages, built once into
+# $(WINDOWS_BUILD)/deps) and packed as $(DIST)/kestrion-VERSION-windows-x64.zip
+# (VERSION: scripts/dist-version.sh's, unless given); its tests run under
+# wine against the native build.  WINDOWS=0 leaves them out of `make test`.
+WINDOWS_BUILD ?= build-windows
+WINDOWS       ?= 1
+VERSION       ?= $(shell scripts/dist-version.sh)
+windows: DEPS = play windows
+windows: deps
+	@scripts/windows-build.sh "$(WINDOWS_BUILD)" "$(JOBS)" '$(CMAKE_ARGS)'
+	@scripts/windows-pack.sh "$(WINDOWS_BUILD)/build/game" "$(VERSION)" "$(DIST_DIR)/kestrion-$(VERSION)-windows-x64.zip"
+
+test-windows: DEPS = play test windows
+test-windows: WANT_TESTS = 1
+test-windows: deps build
+	@scripts/windows-build.sh "$(WINDOWS_BUILD)" "$(JOBS)" '$(CMAKE_ARGS)' "$(BUILD)"
+	ctest --test-dir $(WINDOWS_BUILD)/build --output-on-failure --no-tests=error -j $(JOBS)
+
 # The game, its data, desktop entry, icon, metainfo and manual under PREFIX.
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# --- downloads, into $(DIST) ---------------------------------------------------
+# `make deb` the Debian package and `make linux-tarball` the portable Linux
+# build (each built afresh in build-deb/ and build-linux/), `make dist-web`
+# the browser version's zip, `make dist-source` the source tarball of HEAD;
+# `make dist` every one of them and the Windows zip, with SHA256SUMS.
+# `make test-package` builds the package and the portable build and plays each
+# unpacked in a scratch folder.
+DIST ?= dist
+DIST_DIR = $(abspath $(DIST))
+deb linux-tarball test-package: DEPS = play package
+deb: deps
+	@scripts/package-deb.sh "$(DIST_DIR)" "$(JOBS)"
+
+linux-tarball: deps
+	@scripts/package-linux.sh "$(DIST_DIR)" "$(JOBS)"
+
+dist-source:
+	@scripts/dist-source.sh "$(DIST_DIR)"
+
+dist-web: web
+	@scripts/dist-web.sh "$(BUILD)/web" "$(DIST_DIR)"
+
+dist:
+	@BUILD_TYPE='$(BUILD_TYPE)' CMAKE_ARGS='$(CMAKE_ARGS)' scripts/dist.sh "$(DIST_DIR)" "$(JOBS)" "$(BUILD)"
+
+# (With a build's game in $(BUILD), the unpacked games must show its title
+# screen too.)
+test-package: deb linux-tarball
+	@for t in deb tarball; do \
+		KESTRION_PACKAGE_REQUIRED=1 KESTRION_DIST="$(DIST_DIR)" bash tests/package/$${t}_test.sh \
+		    "$$(scripts/dist-version.sh)" $(if $(wildcard $(BUILD)/game/kestrion),"$(BUILD)/game") || exit 1; \
+	done
 
 bench: DEPS = play test bench
 bench: deps build
 	@scripts/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD) $(WINDOWS_BUILD)/build

@@ -17,6 +17,7 @@ export NODE_PATH
 # Its port cache is frozen (nothing can be fetched or built into it), so the
 # build uses no ports: the page has its own host instead of a window library.
 config="-DCMAKE_BUILD_TYPE=Release -DKESTRION_WERROR=$werror -DKESTRION_DATA_DIR=$native/game -DKESTRION_WEB_OUT=$native/web"
+config="$config -DKESTRION_WEB_ICONS=$native/web-icons"
 stamp="$web/.make-configuration"
 if [ ! -f "$web/CMakeCache.txt" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$config" ]; then
     # shellcheck disable=SC2086

@@ -21,6 +21,13 @@ export LSAN_OPTIONS="suppressions=$(pwd)/fuzz/lsan.supp"
 # Absolute paths: the targets work in a private folder of their own.
 out=$(pwd)/build-fuzz
 status=0
+# Every target starts from valid inputs of its format as well (fuzz/seeds.py,
+# partly from the data files of a built game).
+rm -rf "$out/seeds"
+if ! python3 fuzz/seeds.py "$out/seeds" "${KESTRION_GAME_DIR:-build/game}"; then
+    echo "== seeds: some targets lack valid inputs (build the game first: make build)"
+    status=1
+fi
 for src in fuzz/*.cpp; do
     name=fuzz_$(basename "$src" .cpp)
     f=build-fuzz/$name
@@ -32,7 +39,7 @@ for src in fuzz/*.cpp; do
     mkdir -p "$out/corpus/$name"
     echo "== $name"
     if "$f" "$limit" -rss_limit_mb=2048 -artifact_prefix="$out/$name-" \
-        "$out/corpus/$name" > "$out/$name.log" 2>&1; then
+        "$out/corpus/$name" "$out/seeds/$name" > "$out/$name.log" 2>&1; then
         grep -E "^Done" "$out/$name.log" || true
     else
         echo "$name FAILED:"

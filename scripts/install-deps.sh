@@ -17,6 +17,13 @@
 #        host's sound is measured through a server of the bench's own on a
 #        null sink)
 # fuzz   the fuzz targets: clang with its libFuzzer
+# package the downloads (`make deb`, `make linux-tarball`, `make dist`): the
+#        Debian package tools (dpkg-dev, debhelper, fakeroot), lintian, zip
+#        for the web zip, Xvfb for the portable build's window check
+# windows the Windows build and its tests: mingw-w64 (the -posix compilers),
+#        wine, Python 3 (the package's zip), and a deb-src entry for the
+#        archive the system's packages come from (SDL2 and zlib are built
+#        from its source packages)
 # all    every set
 # Debian and Ubuntu only; elsewhere it names the packages and stops.
 set -e
@@ -30,7 +37,9 @@ packages_of() {
              command -v npm >/dev/null 2>&1 || echo "npm" ;;
         bench) echo "libbenchmark-dev pulseaudio" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
-        all) for s in play test web bench fuzz; do packages_of "$s"; done ;;
+        package) echo "dpkg-dev debhelper fakeroot lintian zip xvfb xauth" ;;
+        windows) echo "g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 python3" ;;
+        all) for s in play test web bench fuzz package windows; do packages_of "$s"; done ;;
         *) return 1 ;;
     esac
 }
@@ -44,7 +53,7 @@ fi
 PACKAGES=""
 for set in "$@"; do
     if ! list=$(packages_of "$set"); then
-        echo "install-deps.sh: unknown set '$set' (the sets: play test web bench fuzz all)" >&2
+        echo "install-deps.sh: unknown set '$set' (the sets: play test web bench fuzz package windows all)" >&2
         exit 2
     fi
     PACKAGES="$PACKAGES $list"
@@ -69,7 +78,39 @@ else
     exit 1
 fi
 
-[ -z "$missing" ] && exit 0
+# The windows set's source packages come through deb-src entries for the
+# archives of the system's own Debian or Ubuntu entries, in a file of their
+# own; added once, when apt knows no source package of SDL2 yet.
+DEB_SRC=/etc/apt/sources.list.d/kestrion-deb-src.sources
+need_deb_src=""
+case " $* " in *" windows "*|*" all "*)
+    if command -v apt-cache >/dev/null 2>&1 && ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package: libsdl2'; then
+        need_deb_src=1
+    fi ;;
+esac
+deb_src_entries() {
+    # One-line entries ("deb URI SUITE COMPONENTS...") and deb822 stanzas
+    # ("Types: deb" ... ), each as a deb822 stanza of type deb-src.
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        sed -n 's/^[[:space:]]*deb[[:space:]]\{1,\}\(\[[^]]*\][[:space:]]*\)\{0,1\}\([^[:space:]]*\)[[:space:]]\{1,\}\([^[:space:]]*\)[[:space:]]\{1,\}\(.*\)$/Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n/p' "$f"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && [ "$f" != "$DEB_SRC" ] || continue
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /(^|\n)Types:[^\n]*deb([ \n]|$)/ && !/(^|\n)Enabled: *no/ {
+                 out = ""
+                 n = split($0, lines, "\n")
+                 for (i = 1; i <= n; i++) {
+                     if (lines[i] ~ /^Types:/) lines[i] = "Types: deb-src"
+                     if (lines[i] !~ /^#/) out = out lines[i] "\n"
+                 }
+                 printf "%s\n", out
+             }' "$f"
+    done
+}
+
+[ -z "$missing" ] && [ -z "$need_deb_src" ] && exit 0
 
 if ! command -v apt-get >/dev/null 2>&1; then
     echo "Missing packages:$missing"
@@ -87,9 +128,19 @@ if [ "$(id -u)" != "0" ]; then
     SUDO="sudo"
 fi
 # apt's and dpkg's many lines go to a log, shown only when they fail.
-echo "Installing:$missing"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+if [ -n "$need_deb_src" ]; then
+    echo "Adding the source packages' entries: $DEB_SRC"
+    entries=$(deb_src_entries | awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)URIs:[^\n]*(debian|ubuntu)/')
+    if [ -z "$entries" ]; then
+        echo "install-deps.sh: no Debian or Ubuntu archive in /etc/apt to take the source packages from" >&2
+        exit 1
+    fi
+    printf '%s\n' "$entries" | $SUDO tee "$DEB_SRC" > /dev/null
+    [ -n "$missing" ] || { $SUDO apt-get update -qq > "$log" 2>&1 || { tail -n 30 "$log"; exit 1; }; exit 0; }
+fi
+echo "Installing:$missing"
 # shellcheck disable=SC2086
 if ! { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing; } > "$log" 2>&1; then
     tail -n 30 "$log"

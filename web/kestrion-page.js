@@ -352,6 +352,10 @@ var kestrionPage = (function () {
       noteLine.appendChild(line);
       stage.classList.add("noted");
     },
+    // The touch screen's page (kestrion-touch.js): the sound starts with a
+    // touch, and stops while the page is away.
+    startSound: startSound,
+    soundAway: function (away) { if (audio) (away ? audio.suspend() : audio.resume()).catch(function () {}); },
     attach: function () {
       if (state !== "loading") return false;
       ctx = canvas.getContext("2d", { alpha: false });

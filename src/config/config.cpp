@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,70 @@ char file_name[100] = "config.ini";
 bool exit_writer_registered = false;
 // The file was there but could not be read: it is never replaced.
 bool keep_file = false;
+
+// The record as the file held it when it was read (the defaults when there
+// was none), to tell the fields that this copy changed from the ones that
+// another copy may have changed in the file meanwhile.
+CfgSettings as_read;
+bool failure_reported = false;
+
+// The fields of the record that a copy changes as a whole: a setting word,
+// or a block whose bytes belong together.  The block headers are always
+// written afresh.
+struct Field {
+    uint16_t offset, size;
+};
+constexpr Field kBlocks[] = {
+    {offsetof(CfgSettings, video), sizeof(CfgSettings::video)},
+    {offsetof(CfgSettings, audio), sizeof(CfgSettings::audio)},
+    {offsetof(CfgSettings, sound_rest), sizeof(CfgSettings::sound_rest)},
+    {offsetof(CfgSettings, mouse), sizeof(CfgSettings::mouse)},
+    {offsetof(CfgSettings, dirs), sizeof(CfgSettings::dirs)},
+    {offsetof(CfgSettings, joys), sizeof(CfgSettings::joys)},
+};
+struct Words {
+    uint16_t offset, count;
+};
+constexpr Words kWordArrays[] = {
+    {offsetof(CfgSettings, key1), 6},
+    {offsetof(CfgSettings, key2), 6},
+    {offsetof(CfgSettings, flags), 64},
+};
+
+// Into `into`, the field at `offset` of this copy's record where this copy
+// changed it since the file was read.
+void take_if_changed(CfgSettings& into, size_t offset, size_t size) {
+    const auto* mine = reinterpret_cast<const uint8_t*>(&cfg_settings) + offset;
+    const auto* before = reinterpret_cast<const uint8_t*>(&as_read) + offset;
+    if (std::memcmp(mine, before, size) != 0) std::memcpy(reinterpret_cast<uint8_t*>(&into) + offset, mine, size);
+}
+
+enum class Read { Absent, Unreadable, Invalid, Got };
+
+// The file as cfg_read takes it.  A short file leaves the rest of the
+// record zero; a long one is read only as far as the record goes.
+Read read_record(CfgSettings& read) {
+    FILE* f = dos_open_saved(file_name, keep_file);
+    if (!f) {
+        if (keep_file) dbg_file_kept(file_name, errno);
+        return keep_file ? Read::Unreadable : Read::Absent;
+    }
+    read = CfgSettings{};
+    size_t got = std::fread(&read, 1, CFG_SIZE, f);
+    (void)got;
+    keep_file = std::ferror(f) != 0;
+    if (keep_file) dbg_file_kept(file_name, 0);
+    std::fclose(f);
+    if (keep_file) return Read::Unreadable;
+    if (std::memcmp(read.head.tag, "KCFG", 4) != 0 || read.head.size != CFG_SIZE) return Read::Invalid;
+    return Read::Got;
+}
+
+void report_unsaved(const char* why) {
+    if (failure_reported) return;
+    failure_reported = true;
+    cfg_report_unsaved(file_name, why);
+}
 
 void set_header(CfgBlockHeader& h, const char* tag, uint16_t size) {
     std::memcpy(h.tag, tag, 4);
@@ -60,25 +125,16 @@ void cfg_defaults() {
 }
 
 void cfg_read() {
-    FILE* f = dos_open_saved(file_name, keep_file);
-    if (!f) {
-        if (keep_file) dbg_file_kept(file_name, errno);
-        return;
+    // A read that fails keeps the settings in memory as they were.
+    CfgSettings read;
+    switch (read_record(read)) {
+    case Read::Absent: break;
+    case Read::Unreadable: return;
+    case Read::Invalid: cfg_defaults(); break;
+    case Read::Got: cfg_settings = read; break;
     }
-    // A short file leaves the rest of the record zero; a long one is read
-    // only as far as the record goes.  A read that fails keeps the settings
-    // in memory as they were.
-    CfgSettings read{};
-    size_t got = std::fread(&read, 1, CFG_SIZE, f);
-    (void)got;
-    keep_file = std::ferror(f) != 0;
-    if (keep_file) dbg_file_kept(file_name, 0);
-    std::fclose(f);
-    if (keep_file) return;
-    cfg_settings = read;
-    if (std::memcmp(cfg_settings.head.tag, "KCFG", 4) != 0 || cfg_settings.head.size != CFG_SIZE) {
-        cfg_defaults();
-    }
+    as_read = cfg_settings;
+    failure_reported = false;
 }
 
 void cfg_write() {
@@ -88,8 +144,44 @@ void cfg_write() {
     // Written beside the old file and renamed over it, so an interrupted
     // exit never leaves a truncated settings file; a file that could not be
     // read stays as it is.
-    if (!keep_file) dos_replace(file_name, &cfg_settings, CFG_SIZE);
+    if (!keep_file) {
+        const int lock = dos_lock_saved(file_name, CFG_LOCK_WAIT_MS);
+        if (lock < 0 && errno == EAGAIN) {
+            dbg_printf("%s: lock held by another copy for %u ms; gave up\n", file_name, CFG_LOCK_WAIT_MS);
+            report_unsaved("another copy of the game kept it locked");
+        } else {
+            if (lock < 0) dbg_printf("%s: no lock (%s)\n", file_name, std::strerror(errno));
+            // Another copy's changes since this one read the file stay; this
+            // copy's own changes go over them field by field.
+            CfgSettings now;
+            const Read read = read_record(now);
+            if (read == Read::Got && std::memcmp(&now, &as_read, CFG_SIZE) != 0) {
+                for (const Field& f : kBlocks) take_if_changed(now, f.offset, f.size);
+                for (const Words& w : kWordArrays)
+                    for (size_t i = 0; i < w.count; ++i) take_if_changed(now, w.offset + 2 * i, 2);
+                cfg_settings = now;
+                cfg_stamp();
+            }
+            if (read == Read::Unreadable) {
+                report_unsaved("it could not be read again");
+            } else if (dos_replace(file_name, &cfg_settings, CFG_SIZE)) {
+                as_read = cfg_settings;
+                failure_reported = false;
+            } else {
+                report_unsaved(std::strerror(errno));
+            }
+            dos_unlock_saved(lock);
+        }
+    }
     kbd_poll(0);
+}
+
+void cfg_report_unsaved(const char* name, const char* why) {
+    char line[200];
+    std::snprintf(line, sizeof line, "%s: not saved: %s\n", name, why);
+    dos_eputs("kestrion: ");
+    dos_eputs(line);
+    dbg_printf("%s", line);
 }
 
 void cfg_init() {

@@ -49,9 +49,21 @@ const char* cfg_name();
 void cfg_init();      // first call registers cfg_write at exit; then defaults and read
 void cfg_defaults();
 void cfg_read();
-void cfg_write();     // runs at exit
+// Runs at exit.  Other copies of the game may share the file: under its
+// lock, a file that another copy changed since this one read it is read
+// again and only the fields that this copy changed are written into it.
+void cfg_write();
 void cfg_stamp();     // writes every block's tag and size
 
 // The audio settings word (offset 24 of the record).
 uint16_t cfg_audio_word();
 void cfg_set_audio_word(uint16_t word);
+
+// Says on standard error and in the debug log that the saved file `name`
+// (settings, scores or calibration) could not be written, and `why`; the
+// game goes on.
+void cfg_report_unsaved(const char* name, const char* why);
+
+// How long a save waits for another copy's save of the same file to finish
+// (milliseconds of the host's time).
+constexpr unsigned CFG_LOCK_WAIT_MS = 3000;

@@ -1,10 +1,12 @@
 #include "config/debug.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "config/config.h"
 #include "pc/dos.h"
 #include "svcs/kbd.h"
 
@@ -133,9 +135,72 @@ void serial_prepare() {
 
 // --- the log file (type 5), written as a DOS text file -------------------------
 
+// The game's own files, which a log named after one of them would destroy:
+// its settings, score table and calibration, the data files it ships with
+// and its programs.  The settings file's name may have been changed too.
+const char* const kOwnFiles[] = {
+    "kestrion.cfg", "kestrion.dat", "joystick.ksn", "lumo.lcr",     "ksnttl.lcr",  "ksnf4.f",
+    "ksncolor.xxx", "ksnsfx.dbk",   "ksnsfx.dbo",   "ksnthin.ktf",  "ksnbold.fnt", "ksnbold.gsk",
+    "ksnbold.gso",  "readme.ksn",   "demo.drl",     "clap.22k",     "hat.22k",     "kick.22k",
+    "ohat.22k",     "snare.22k",    "tom.22k",      "kestrion",     "ksnloops",    "kestrion.png",
+    "kestrion-icon.bmp", "kestrion.exe", "ksnloops.exe", "SDL2.dll",  // the programs on Windows
+};
+
+// The last part of a host path or a DOS name.
+const char* last_part(const char* path) {
+    const char* part = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':') part = p + 1;
+    return part;
+}
+
+bool own_file(const char* path) {
+    const char* name = last_part(path);
+    // The lock file of a save ("NAME.lock" beside the file) is the game's
+    // own as well.
+    char locked[100];
+    const size_t n = std::strlen(name);
+    if (n > 5 && n - 5 < sizeof locked && dos_stricmp(name + n - 5, ".lock") == 0) {
+        std::memcpy(locked, name, n - 5);
+        locked[n - 5] = 0;
+        name = locked;
+    }
+    for (const char* own : kOwnFiles)
+        if (dos_stricmp(name, own) == 0) return true;
+    return dos_stricmp(name, last_part(cfg_name())) == 0;
+}
+
+// Set once the log's name was refused: the game goes on without a log.
+bool log_refused = false;
+
+// Says on standard error why there is no log (the name shown without its
+// control characters).
+void refuse_log(const char* why) {
+    log_refused = true;
+    char shown[sizeof s.log_name];
+    size_t n = 0;
+    for (const char* p = s.log_name; *p && n + 1 < sizeof shown; ++p)
+        shown[n++] = static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F ? '?' : *p;
+    shown[n] = 0;
+    std::fprintf(stderr, "kestrion: _DEBUG: %s: no debug log: %s\n", shown, why);
+    std::fflush(stderr);
+}
+
+// Opens the log: a new file, or a regular file that is none of the game's
+// own (by its name or, through symbolic links, by the file it leads to).
+// A folder, a device or a pipe is refused by the open itself.
+void open_log() {
+    const char* target = dos_file_target(s.log_name);
+    if (!target) return refuse_log("no such file or folder");
+    if (own_file(s.log_name) || own_file(target)) return refuse_log("one of the game's own files");
+    log_file = dos_fopen(s.log_name, "wb");
+    if (!log_file) refuse_log(errno == EACCES ? "not a regular file, or one that may not be written" : std::strerror(errno));
+}
+
 void log_byte(int c) {
     if (!log_file) {
-        log_file = std::fopen(s.log_name, "wb");
+        if (log_refused) return;
+        open_log();
         if (!log_file) return;
     }
     if (c == '\n') std::fputc('\r', log_file);
@@ -340,6 +405,7 @@ void dbg_init() {
         std::fclose(log_file);
         log_file = nullptr;
     }
+    log_refused = false;
     cursor_drawn = false;
     s.initialised = true;
     stack_used = 0;
@@ -617,5 +683,6 @@ void dbg_reset_state() {
     cursor_drawn = false;
     cursor_cells = nullptr;
     stack_used = 0;
+    log_refused = false;
     s = DbgConsole{};
 }

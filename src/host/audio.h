@@ -18,6 +18,9 @@ void audio_device_close();
 void audio_device_choose(const std::string& name);
 // True when the device asked for by name could not be opened.
 bool audio_device_chosen_missing();
+// The device's output as a share of the sound, 0 to 100 percent (what
+// reaches the card and any capture is never scaled).
+void audio_device_set_volume(int percent);
 // Holds the device's output (true) or lets it go on, keeping what is queued.
 void audio_device_pause(bool paused);
 // What the device is, for --verbose ("none" when closed).

@@ -64,13 +64,17 @@ int start_machine(const Options& options_in, const char* program) {
     std::string error;
     Options options = options_in;
     Journal journal;
+    if (!options.record.empty() && !journal_path_usable(options.record, error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 2;
+    }
     if (!options.replay.empty()) {
         if (!load_journal(options.replay, journal, error)) {
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
             return 2;
         }
         // The journal's end ends the run, not a time of the host's own.
-        if (options.seconds <= 0) options.seconds = 86400.0 * 7;
+        if (options.seconds <= 0) options.seconds = kLongestRunSeconds;
     }
     if (options.headless) {
         headless_host = new HeadlessHost();

@@ -69,7 +69,7 @@ bool ends_with(const std::string& s, const char* tail) {
 }
 
 std::string absolute(const std::string& path, const std::string& cwd) {
-    return path.empty() || path[0] == '/' ? path : cwd + "/" + path;
+    return path.empty() || platform::is_absolute_path(path) ? path : cwd + "/" + path;
 }
 
 // The options of the player itself; the rest goes to the host's parser.
@@ -159,7 +159,7 @@ void to_stderr(const char* data, size_t len) { std::fwrite(data, 1, len, stderr)
 // The capture the run writes ("" when none); removed when the run fails.
 std::string capture_path;
 
-void remove_failed_capture(int status, void*) {
+void remove_failed_capture(int status) {
     if (status != 0 && !capture_path.empty()) std::remove(capture_path.c_str());
 }
 
@@ -295,12 +295,16 @@ int main(int argc, char** argv) {
     // without a folder, and its thumps) come from the game's data folders.
     options.data_dirs = host::data_dirs();
     std::atexit(explain_stop);
+    // Registered before the host's own handler too, so that it runs once
+    // more after the host has completed and closed the capture: an open file
+    // cannot be removed on Windows.
+    platform::on_exit_status(remove_failed_capture);
     if (const int status = host::start_machine(options, "ksnloops"); status != 0) return status;
     pc::set_stdout_sink(to_stderr);
     // Registered after the host's own handler, so it runs first: the capture
     // is unlinked before the host completes it.
     if (!options.audio.empty())
         capture_path = options.headless ? host::in_out_dir(options, options.audio) : options.audio;
-    on_exit(remove_failed_capture, nullptr);
+    platform::on_exit_status(remove_failed_capture);
     play();
 }

@@ -6,6 +6,7 @@
 #include "pc/bus.h"
 #include "pc/ctrlbreak.h"
 #include "pc/devices.h"
+#include "pc/dos.h"
 
 namespace pc {
 namespace {
@@ -391,6 +392,8 @@ void reset(const Config&) {
 }  // namespace
 
 const Device kBiosKeyboard = {"bios-keyboard", reset, nullptr, nullptr};
+
+bool keyboard_hooked() { return ::getvect(0x09) != bios_int9; }
 
 namespace bioskbd {
 

@@ -112,6 +112,12 @@ void spin_loop(uint32_t iterations);
 // a name that starts with "/" and that the drive does not hold is tried as
 // a whole path of the host.
 std::FILE* dos_fopen(const char* name, const char* mode);
+// The host file that the DOS name `name` stands for, as dos_fopen would open
+// or create it, with a chain of symbolic links followed to where it ends
+// (which need not exist yet): a program that writes to a name it was given
+// can tell which file it would write.  Null when the name can be no file of
+// the machine or the chain ends nowhere.  The text lasts until the next call.
+const char* dos_file_target(const char* name);
 
 // Files that the program reads at start and later saves whole (settings,
 // score table, calibration), by their DOS names.
@@ -182,3 +188,23 @@ void dma_buffer_release(void* block);
 
 // Deletes a file by its DOS name.
 int dos_remove(const char* name);
+
+// Record locking between copies of the program that save the same file, as
+// DOS gives it on a shared drive: the file "NAME.lock" beside the saved file
+// `name` (beside the file a symbolic link leads to) is opened, or created,
+// and locked whole (int 21h AH = 5Ch, AL = 00h), with the sharing retry of
+// AX = 440Bh standing for a wait of at most `wait_ms` milliseconds of the
+// host's time while another copy holds it.  The lock file is never replaced
+// or removed.  The system lets go of a lock when its process ends in any way,
+// so a copy killed while it saves never holds the others back.  A handle
+// (0 or more) for dos_unlock_saved; -1 when the lock is not had, with errno
+// EAGAIN when another copy held it for the whole wait, else the reason the
+// lock file did not open.
+int dos_lock_saved(const char* name, unsigned wait_ms);
+// Unlocks and closes a handle of dos_lock_saved (AH = 5Ch, AL = 01h, then
+// AH = 3Eh); -1 and nothing else is ignored.
+void dos_unlock_saved(int handle);
+
+// DOS's standard error device (handle 2, written with int 21h AH = 40h): the
+// host's standard error, at once and never on the screen.
+int dos_eputs(const char* text);

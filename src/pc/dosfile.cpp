@@ -1,9 +1,11 @@
-// The runtime's files on DOS names: open, the whole-file saves, remove and
-// temporary files, on the host's files through the platform layer.
+// The runtime's files on DOS names: open, the whole-file saves and their
+// locks, remove, temporary files and the standard error device, on the
+// host's files through the platform layer.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "pc/dos.h"
@@ -27,6 +29,10 @@ bool host_file(const char* name, bool create, std::string& path) {
 }
 
 std::string g_tmpdir;
+
+// The locks that dos_lock_saved hands out, by handle.  A save holds one at a
+// time; the few places are for the saves of different files.
+platform::FileLock g_locks[4];
 
 }  // namespace
 
@@ -55,6 +61,14 @@ std::FILE* dos_fopen(const char* dos_name, const char* mode) {
         }
     }
     return platform::open_regular(name, mode);
+}
+
+const char* dos_file_target(const char* name) {
+    static std::string target;
+    std::string path;
+    if (!name || !*name || !host_file(name, true, path)) return nullptr;
+    target = platform::resolve_links(path);
+    return target.empty() ? nullptr : target.c_str();
 }
 
 std::FILE* dos_open_saved(const char* name, bool& unreadable) {
@@ -95,4 +109,34 @@ std::FILE* dos_mkstemp(char* name) {
     std::FILE* f = platform::create_private_file(path);
     if (f) std::memcpy(name, path.data(), path.size());
     return f;
+}
+
+int dos_lock_saved(const char* name, unsigned wait_ms) {
+    std::string path;
+    if (!name || !*name) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (!host_file(name, true, path)) return -1;
+    // Beside the file that a save replaces, so that copies that reach it
+    // through different links still share one lock.
+    std::string target = platform::resolve_links(path);
+    if (target.empty()) target = path;
+    for (int h = 0; h < static_cast<int>(std::size(g_locks)); ++h) {
+        if (g_locks[h].locked()) continue;
+        const int wait = wait_ms > 600000u ? 600000 : static_cast<int>(wait_ms);
+        if (!g_locks[h].lock(target + ".lock", wait, nullptr, target)) return -1;
+        return h;
+    }
+    errno = EMFILE;  // DOS: too many open files
+    return -1;
+}
+
+void dos_unlock_saved(int handle) {
+    if (handle >= 0 && handle < static_cast<int>(std::size(g_locks))) g_locks[handle].unlock();
+}
+
+int dos_eputs(const char* text) {
+    if (!text) return -1;
+    return platform::write_error_output(text, std::strlen(text)) ? 0 : -1;
 }

@@ -266,16 +266,23 @@ CardSettings parse_blaster(const char* text) {
     c.dma = 7;
     c.type = 0;
     if (!text) return c;
-    long base = 0x220;
+    // Each letter, wherever it stands (inside a number too), sets its field
+    // from the number after it: the last one of each letter decides, and
+    // only that one is read, so the text is looked at once.
+    const char *a = nullptr, *i = nullptr, *d = nullptr, *t = nullptr;
     for (const char* p = text; *p; ++p) {
         switch (*p) {
-        case 'A': case 'a': base = std::strtol(p + 1, nullptr, 16); break;
-        case 'I': case 'i': c.irq = static_cast<int>(std::atol(p + 1)); break;
-        case 'D': case 'd': c.dma = static_cast<int>(std::atol(p + 1)); break;
-        case 'T': case 't': c.type = static_cast<int>(std::atol(p + 1)); break;
+        case 'A': case 'a': a = p; break;
+        case 'I': case 'i': i = p; break;
+        case 'D': case 'd': d = p; break;
+        case 'T': case 't': t = p; break;
         default: break;
         }
     }
+    const long base = a ? std::strtol(a + 1, nullptr, 16) : 0x220;
+    if (i) c.irq = static_cast<int>(std::atol(i + 1));
+    if (d) c.dma = static_cast<int>(std::atol(d + 1));
+    if (t) c.type = static_cast<int>(std::atol(t + 1));
     c.base = (base >= 0 && base <= 0xFFFF) ? static_cast<uint16_t>(base) : 0;
     c.present = usable(c);
     return c;

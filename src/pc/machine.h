@@ -148,6 +148,12 @@ void mouse_screen_mickeys(int& across, int& down);
 // True while the program steers by the mouse's motion counters on the
 // 640 x 480 screen: it has read them within the last quarter of a second.
 bool mouse_steering();
+// True while int 9 leads to a keyboard handler of the program's own rather
+// than the BIOS's: the program reads the keys' state itself (in play).
+bool keyboard_hooked();
+// The colour index of pixel x, y of the 256-colour screen; 0 outside it or
+// in another mode.
+uint8_t screen_index(int x, int y);
 
 // --- screen --------------------------------------------------------------
 struct Picture {

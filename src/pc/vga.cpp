@@ -933,6 +933,11 @@ void clear_text(uint8_t attribute) {
 
 }  // namespace vga
 
+uint8_t screen_index(int x, int y) {
+    if (g.mode != 0x13 || x < 0 || y < 0 || x >= 320 || y >= 200) return 0;
+    return g.linear[y * 320 + x];
+}
+
 // ---- the picture ----------------------------------------------------------------------------
 int video_mode() { return g.mode; }
 

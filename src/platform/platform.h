@@ -4,7 +4,8 @@
 // library.  Nothing else in the tree calls the system directly, so another
 // system is one more implementation of this header.
 //
-// Paths are UTF-8 strings with "/" between their parts.  A call that fails
+// Paths are UTF-8 strings with "/" between their parts (on Windows "\" is
+// taken too, and the paths given out use "/").  A call that fails
 // says why the way the C library does (errno, with the <cerrno> codes:
 // ENOENT when nothing is there, EACCES when it may not be done), and the
 // calls that take several steps also give the reason as text.
@@ -40,6 +41,14 @@ bool make_directory(const std::string& path, bool owner_only, std::string& error
 // read from the folder of the link.  Empty when the chain is too long (a
 // loop) or a link cannot be read.
 std::string resolve_links(const std::string& path);
+
+// True when `path` names the same place whatever the current directory:
+// one that starts with "/"; on Windows one with a drive and a separator
+// ("C:\", "C:/") or a server ("\\server\share").
+bool is_absolute_path(const std::string& path);
+// A path as the user gave it (an option) in the form these calls give out:
+// on Windows "\" between the parts becomes "/"; elsewhere it stays as it is.
+std::string user_path(const std::string& given);
 
 // --- files ------------------------------------------------------------------------
 
@@ -86,12 +95,14 @@ public:
     FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
     FileLock& operator=(FileLock&& other) noexcept;
 
-    // Takes the lock of the file `path` (created, with the ordinary
-    // permissions, when missing), waiting at most `wait_ms` milliseconds for
-    // another holder to let go of it.  False, with `error` (when given)
+    // Takes the lock of the file `path` (created when missing, with the
+    // read and write permissions of the file `guarded` when that is given and
+    // there, else the ordinary ones), waiting at most `wait_ms` milliseconds
+    // for another holder to let go of it.  False, with `error` (when given)
     // saying why, when it cannot be had in that time.  An object that holds
     // a lock lets go of it first.
-    bool lock(const std::string& path, int wait_ms, std::string* error = nullptr);
+    bool lock(const std::string& path, int wait_ms, std::string* error = nullptr,
+              const std::string& guarded = {});
     void unlock();
     bool locked() const { return handle_ >= 0; }
 
@@ -114,6 +125,10 @@ bool change_directory(const std::string& path);
 // not taken.  "" when the user has no home.  Not created here.
 std::string user_data_directory();
 std::string user_config_directory();
+// The name of a program's own folder inside those two: `program` as it is
+// ("kestrion"), or, where folders are named the way their user reads them
+// (Windows), with a capital first letter ("Kestrion").
+std::string program_folder_name(const std::string& program);
 // The name of the user the process runs as; "" when it has none.
 std::string user_name();
 
@@ -125,6 +140,10 @@ char* const* environment();
 // Replaces the process with `program`, found on the search path, started
 // without arguments.  Returns only when it cannot start, with errno set.
 void run_instead(const std::string& program);
+// `handler` runs when the process ends through exit() (or by returning from
+// main), with the exit status, in the order of std::atexit's handlers:
+// after those registered later, before those registered earlier.
+void on_exit_status(void (*handler)(int status));
 // Files the process creates from now on get the ordinary permissions (read
 // for everyone, write for the owner) unless they ask for fewer.
 void use_ordinary_file_permissions();

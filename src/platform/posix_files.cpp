@@ -1,6 +1,7 @@
 // Files, folders, the lock between processes and the writes to standard
 // error on a POSIX system.
 #include "platform/platform.h"
+#include "platform/portable.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,9 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace platform {
 
@@ -124,6 +123,10 @@ std::string resolve_links(const std::string& path) {
     errno = ELOOP;
     return std::string();
 }
+
+bool is_absolute_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string user_path(const std::string& given) { return given; }
 
 std::FILE* open_regular(const std::string& path, const char* mode) {
     int flags = 0;
@@ -251,22 +254,23 @@ std::FILE* create_private_file(std::string& path) {
 
 // --- the lock ---------------------------------------------------------------------
 
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        unlock();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-bool FileLock::lock(const std::string& path, int wait_ms, std::string* error) {
+bool FileLock::lock(const std::string& path, int wait_ms, std::string* error, const std::string& guarded) {
     unlock();
     auto fail = [&](const char* why) {
         if (error) *error = why;
         return false;
     };
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        // A new lock file may be written by whoever may write the file it
+        // guards, so that every player of a shared folder can take it.
+        struct stat like;
+        if (!guarded.empty() && ::stat(guarded.c_str(), &like) == 0 && S_ISREG(like.st_mode))
+            (void)::fchmod(fd, like.st_mode & 0666);
+    } else if (errno == EEXIST) {
+        fd = ::open(path.c_str(), flags);
+    }
     if (fd < 0) return fail(std::strerror(errno));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -283,34 +287,28 @@ bool FileLock::lock(const std::string& path, int wait_ms, std::string* error) {
 #else
     int command = F_SETLK;
 #endif
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms > 0 ? wait_ms : 0);
-    for (;;) {
-        struct flock range {};
-        range.l_type = F_WRLCK;
-        range.l_whence = SEEK_SET;  // the whole file, however long
-        if (::fcntl(fd, command, &range) == 0) {
-            handle_ = fd;
-            return true;
-        }
+    const portable::Attempt answer = portable::keep_trying(wait_ms, [&] {
+        for (;;) {
+            struct flock range {};
+            range.l_type = F_WRLCK;
+            range.l_whence = SEEK_SET;  // the whole file, however long
+            if (::fcntl(fd, command, &range) == 0) return portable::Attempt::Taken;
 #ifdef F_OFD_SETLK
-        if (errno == EINVAL && command == F_OFD_SETLK) {  // a system without open-file locks
-            command = F_SETLK;
-            continue;
-        }
+            if (errno == EINVAL && command == F_OFD_SETLK) {  // a system without open-file locks
+                command = F_SETLK;
+                continue;
+            }
 #endif
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
-            close_keeping_errno(fd);
-            return fail(std::strerror(errno));
+            return errno == EACCES || errno == EAGAIN || errno == EINTR ? portable::Attempt::Busy
+                                                                         : portable::Attempt::Failed;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            ::close(fd);
-            errno = EAGAIN;
-            return fail("held by another process");
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                                                   std::chrono::milliseconds(5)));
+    });
+    if (answer == portable::Attempt::Taken) {
+        handle_ = fd;
+        return true;
     }
+    close_keeping_errno(fd);
+    return fail(answer == portable::Attempt::Busy ? "held by another process" : std::strerror(errno));
 }
 
 void FileLock::unlock() {

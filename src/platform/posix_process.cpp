@@ -1,6 +1,7 @@
 // The process on a POSIX system: its folders, user, environment, signals,
 // standard error and the local time.
 #include "platform/platform.h"
+#include "platform/portable.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -62,6 +63,8 @@ std::string user_data_directory() { return base_dir("XDG_DATA_HOME", ".local/sha
 
 std::string user_config_directory() { return base_dir("XDG_CONFIG_HOME", ".config"); }
 
+std::string program_folder_name(const std::string& program) { return program; }
+
 std::string user_name() {
     char buf[4096];
     struct passwd entry;
@@ -78,6 +81,10 @@ char* const* environment() { return environ; }
 
 void run_instead(const std::string& program) {
     ::execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+}
+
+void on_exit_status(void (*handler)(int status)) {
+    ::on_exit([](int status, void* h) { reinterpret_cast<void (*)(int)>(h)(status); }, reinterpret_cast<void*>(handler));
 }
 
 void use_ordinary_file_permissions() { ::umask(022); }
@@ -110,18 +117,10 @@ QuietErrorOutput::~QuietErrorOutput() {
 }
 
 LocalTime local_time(int64_t seconds) {
-    LocalTime out;
     const time_t t = static_cast<time_t>(seconds);
     struct tm local {};
-    if (!localtime_r(&t, &local)) return out;
-    out.year = local.tm_year + 1900;
-    out.month = local.tm_mon + 1;
-    out.day = local.tm_mday;
-    out.hour = local.tm_hour;
-    out.minute = local.tm_min;
-    out.second = local.tm_sec;
-    out.utc_offset = local.tm_gmtoff;
-    return out;
+    if (!localtime_r(&t, &local)) return LocalTime();
+    return portable::calendar(local, local.tm_gmtoff);
 }
 
 }  // namespace platform

@@ -43,7 +43,20 @@ extern const char* hisc_filename;    // null: "kestrion.dat"
 
 void hisc_init();
 uint32_t hisc_load();
+// Saves the table.  Other copies of the game may save the same file: under
+// the file's lock, a file that another copy changed since this one last read
+// or wrote it is read again and this copy's new entries and games are put
+// into its table, which the table in memory then is.  A save that cannot be
+// written says so once on standard error and in the debug log; what it did
+// not write is tried again by the next one.
 uint32_t hisc_save();
+// One more game played by this copy (the counter in memory and the games to
+// add to the file's at the next save).
+void hisc_count_game();
+// This game's entry into the table: in the last place, for the next save to
+// sort in (and to enter into the file's table, should another copy have
+// changed it meanwhile).
+void hisc_enter(const HiscRecord& entry);
 uint32_t hisc_average();
 void hisc_put_text(char* field, const char* text, uint16_t size);
 const char* hisc_user_id();

@@ -187,7 +187,7 @@ void name_entry() {
     while (*start == ' ') ++start;
     if (!*start) start = fallback_name();
 
-    HiscRecord& r = hisc_table[HISC_COUNT - 1];
+    HiscRecord r;
     hisc_put_text(r.name, start, sizeof r.name);
     hisc_put_text(r.extra, "", sizeof r.extra);
     r.score = hisc_last_score;
@@ -195,6 +195,7 @@ void name_entry() {
     hisc_put_text(r.user, hisc_user_id(), sizeof r.user);
     hisc_put_text(r.reserved, "", sizeof r.reserved);
     r.time = static_cast<uint32_t>(dos_time());
+    hisc_enter(r);
     vgaprn_cls(0);
     vgaprn_pop();
     hisc_save();
@@ -202,7 +203,7 @@ void name_entry() {
 
 void after_game() {
     kbd_release();
-    ++hisc_games_played;
+    hisc_count_game();
     if (hisc_games_played % 40 == 0) quarters_screen();
     scroll_offset = 0;
     if (hisc_last_score > hisc_table[HISC_COUNT - 1].score) {

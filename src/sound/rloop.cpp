@@ -79,8 +79,19 @@ struct Loop {
     int32_t count;
     int64_t time;
     int32_t iteration;
-    long position;
+    long position;  // of the line after "!loop"
+    int32_t line;   // the number of the "!loop" line
 };
+
+// After a read that filled the whole buffer without reaching the line's
+// end: reads the rest of the line and drops it.  True when the line held
+// more than the buffer did (a line end of "\r\n" alone is no more).
+bool drop_rest_of_line(std::FILE* f) {
+    bool more = false;
+    for (int c; (c = std::fgetc(f)) != EOF && c != '\n';)
+        if (c != '\r') more = true;
+    return more;
+}
 
 // One compilation: the record being built and the letter map, which keeps
 // what pass 1 learnt (0 for a defined letter) until pass 2 maps each letter
@@ -102,6 +113,15 @@ public:
         while (std::fgets(line, sizeof line, file)) {
             ++line_no;
             if (line[0] == 0) continue;
+            // A line is read whole, up to 254 characters; the steps of a
+            // longer bar or track would be cut, so such a line is an error
+            // (a longer comment is only cut).
+            const size_t got = std::strlen(line);
+            if (got == sizeof line - 1 && line[got - 1] != '\n' && drop_rest_of_line(file)) {
+                const char* first = line + std::strspn(line, " \t\v\f");
+                if (*first && std::strchr("!=_:/|", *first))
+                    fail("line longer than 254 characters (a bar holds at most 252 steps)");
+            }
             cut_at_line_end(line);
             char* text = line;
             while (*text && is_space(*text)) ++text;
@@ -130,8 +150,8 @@ public:
 private:
     [[noreturn]] void fail(const char* message) {
         svcs_clue(message);
-        // Loop bodies read again count again, so the count may pass 32767;
-        // it is kept whole rather than as a 16-bit number.
+        // The line's number in the loop's text (a body read again keeps its
+        // numbers), whole rather than as a 16-bit number.
         svcs_clue_num = static_cast<uint32_t>(line_no);
         svcs_abort(105);
     }
@@ -193,7 +213,7 @@ private:
 
     void open_loop(bool fill, int32_t count) {
         if (depth == kLoopDepth) fail("loops nested deeper than 10");
-        loops[depth++] = Loop{fill, count, time, 0, std::ftell(file)};
+        loops[depth++] = Loop{fill, count, time, 0, std::ftell(file), line_no};
     }
 
     void end_loop() {
@@ -218,7 +238,10 @@ private:
         // A body that keeps moving time away from every step a loop can
         // have would repeat for ever.
         if (time > kLongest || time < -kLongest) fail("loop runs past step 65535");
+        // The body is read again from the line after "!loop": its lines keep
+        // their numbers in the file.
         std::fseek(file, l.position, SEEK_SET);
+        line_no = l.line;
     }
 
     void define(const char* line) {
@@ -417,8 +440,10 @@ rl_rloop* rloop_cache(std::FILE* file, const char* name_in) {
     for (int i = 0; i < RL_RLOOPS && !rec; ++i)
         if (rl_rloops[i].name[0] == 0) rec = &rl_rloops[i];
     if (!rec) {
-        svcs_clue(name);
-        svcs_abort(10);
+        char clue[kLineMax + 64];
+        std::snprintf(clue, sizeof clue, "more than %d loops: no room for '%s'", RL_RLOOPS, name);
+        svcs_clue(clue);
+        svcs_abort(10);  // the table is full: the code of an exhausted table
     }
     if (!file) {
         svcs_clue(name);

@@ -113,24 +113,23 @@ void blaster_parse() {
     if (!env) return;
     pbdig.present = 1;
     pbdig.enabled = 1;
+    // Every letter of the text, wherever it stands (inside a number too),
+    // sets its field from the number after it, so the last one of each
+    // letter decides.  Only that one is read: the text is looked at once.
+    const char *a = nullptr, *d = nullptr, *i = nullptr, *t = nullptr;
     for (const char* p = env; *p; ++p) {
         switch (*p) {
-        case 'A': case 'a':
-            pbdig.base_port = static_cast<uint32_t>(std::strtol(p + 1, nullptr, 16));
-            break;
-        case 'D': case 'd':
-            pbdig.dma_channel = static_cast<uint32_t>(std::atol(p + 1));
-            break;
-        case 'I': case 'i':
-            pbdig.irq = static_cast<uint32_t>(std::atol(p + 1));
-            break;
-        case 'T': case 't':
-            pbdig.card_type = static_cast<uint32_t>(std::atol(p + 1));
-            break;
-        default:
-            break;
+        case 'A': case 'a': a = p; break;
+        case 'D': case 'd': d = p; break;
+        case 'I': case 'i': i = p; break;
+        case 'T': case 't': t = p; break;
+        default: break;
         }
     }
+    if (a) pbdig.base_port = static_cast<uint32_t>(std::strtol(a + 1, nullptr, 16));
+    if (d) pbdig.dma_channel = static_cast<uint32_t>(std::atol(d + 1));
+    if (i) pbdig.irq = static_cast<uint32_t>(std::atol(i + 1));
+    if (t) pbdig.card_type = static_cast<uint32_t>(std::atol(t + 1));
 }
 
 void dsp_write(uint8_t value) {

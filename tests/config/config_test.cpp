@@ -86,7 +86,8 @@ TEST_F(Settings, NoFileKeepsDefaultsAndTheWriterCreatesTheFile) {
     EXPECT_EQ(listing(), std::vector<std::string>{});  // reading creates nothing
     cfg_write();
     EXPECT_EQ(read_bytes("kestrion.cfg"), expected_defaults());
-    EXPECT_EQ(listing(), std::vector<std::string>{"kestrion.cfg"});  // no temporary left behind
+    // No temporary file is left behind; the lock file stays.
+    EXPECT_EQ(listing(), (std::vector<std::string>{"kestrion.cfg", "kestrion.cfg.lock"}));
 }
 
 TEST_F(Settings, FilesOfEveryShapeAreReadAndRewrittenWhole) {
@@ -160,10 +161,13 @@ TEST_F(Settings, NameIsCopiedAndCutAt99Characters) {
     EXPECT_EQ(std::string(cfg_name()), std::string(99, 'n'));
 }
 
-TEST_F(Settings, UncreatableFileIsSkippedSilently) {
+TEST_F(Settings, UncreatableFileIsSkippedAndNamed) {
     cfg_setname("no-such-dir/kestrion.cfg");
     cfg_init();
+    testing::internal::CaptureStderr();
     cfg_write();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrion: no-such-dir/kestrion.cfg: not saved: No such file or directory\n");
     EXPECT_EQ(listing(), std::vector<std::string>{});
 }
 

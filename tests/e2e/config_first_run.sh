@@ -62,7 +62,8 @@ for c in "${checks[@]}"; do
         exit 1
     fi
 done
-leftovers=$(ls -A | grep -E '^kestrion\.(cfg|dat)\.' || true)
+# The lock files beside the saved files stay: they are never removed.
+leftovers=$(ls -A | grep -E '^kestrion\.(cfg|dat)\.' | grep -v '\.lock$' || true)
 if [ -n "$leftovers" ]; then
     echo "temporary files left behind: $leftovers"
     exit 1

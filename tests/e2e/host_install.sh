@@ -84,7 +84,7 @@ if ! SDL_VIDEODRIVER=dummy "$KESTRION" --seconds 1 2>&1 | grep -q "built without
     conf="$XDG_CONFIG_HOME/kestrion/kestrion.conf"
     run_from_empty window env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$PREFIX/bin/kestrion" --seconds 1 \
         || bad "the window under dummy drivers: status $?"
-    grep -qx "scaling = integer" "$conf" && grep -qx "pause-inactive = no" "$conf" \
+    grep -qx "scaling = auto" "$conf" && grep -qx "pause-inactive = no" "$conf" \
         || bad "the window's settings file was not written with its defaults"
     printf 'scaling = fit\nzoom = 3\n' > "$conf"
     run_from_empty window2 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$PREFIX/bin/kestrion" --seconds 1 \

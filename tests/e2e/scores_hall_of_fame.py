@@ -2,12 +2,12 @@
 after the last one, and the printer listing line by line.
 Arguments: WORK NAME1 NAME2 NAME3 NAME4"""
 import os
-import struct
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screenshot import read_rgb  # noqa: E402
+from score_file import read_scores  # noqa: E402
 
 work, names = sys.argv[1], sys.argv[2:]
 fail = []
@@ -62,28 +62,14 @@ for run in range(1, 5):
             fail.append("run %d: a name below rank %d" % (run, run))
 
 # The score file after all runs: scrambled records, best first.
-STEPS = (0x3B1D, 0x0C65, 0x1F93, 0x2761, 0x0E4F, 0x3397, 0x15A9)
-
-
-def unscramble(rec):
-    out, key = bytearray(rec), 0xA7
-    for i in range(len(out)):
-        out[i] ^= key
-        key = (key + STEPS[i % 7]) & 0xFF
-    return bytes(out)
-
-
-data = open(os.path.join(work, "game", "kestrion.dat"), "rb").read()
+path = os.path.join(work, "game", "kestrion.dat")
+read = read_scores(path)
 records = []
-if len(data) != 20016 or data[:8] != b"ENCHISC\x1a":
+if read is None:
+    data = open(path, "rb").read()
     fail.append("kestrion.dat: %d bytes, signature %r" % (len(data), data[:8]))
 else:
-    for i in range(100):
-        r = unscramble(data[8 + 200 * i:8 + 200 * (i + 1)])
-        score, t, wave = struct.unpack("<IIH", r[:10])
-        name = r[10:41].split(b"\0")[0].decode("latin-1")
-        records.append((score, t, wave, name))
-    games = struct.unpack("<II", data[-8:])
+    records, games = read
     if games != (44, 44):
         fail.append("games played %s, expected 44" % (games,))
 top = [r[3] for r in records[:5]]

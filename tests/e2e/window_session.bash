@@ -168,7 +168,7 @@ past_logo() {
 # --- the keys of the window, integer scaling, fullscreen, screenshot, icon,
 # SIGINT, and the journal recorded meanwhile playing back headless.
 session_keys() {
-    start_game game --seconds 120 --record "$WORK/$MODE.journal"
+    start_game game --seconds 120 --scaling integer --record "$WORK/$MODE.journal"
     if [ -z "$win" ]; then
         no_window "the session"; return
     fi
@@ -303,9 +303,22 @@ on_own_server() {
     fi
     export DISPLAY=":$n"
     if [ "$MODE" = openbox ]; then
-        openbox > "$WORK/$1-$2.openbox.log" 2>&1 &
-        wm_pid=$!
-        until_ok 30 has_wm || bad "openbox did not take the screen"
+        # Under a heavy load openbox can take long to start, or end early
+        # (its log says why): it gets a minute, and one start again.
+        local try
+        for try in 1 2; do
+            openbox >> "$WORK/$1-$2.openbox.log" 2>&1 &
+            wm_pid=$!
+            wm_or_gone() { has_wm || ! kill -0 "$wm_pid" 2> /dev/null; }
+            until_ok 60 wm_or_gone && has_wm && break
+            kill "$wm_pid" 2> /dev/null
+            wait "$wm_pid" 2> /dev/null
+            wm_pid=""
+        done
+        if [ -z "$wm_pid" ]; then
+            bad "openbox did not take the screen (tried twice; its log follows)"
+            cat "$WORK/$1-$2.openbox.log"
+        fi
     fi
     "session_$part"
     if [ -n "$wm_pid" ]; then

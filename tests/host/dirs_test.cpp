@@ -137,12 +137,15 @@ TEST_F(Dirs, SettingsFileWrittenOnFirstRunThenRead) {
     host::Options first;
     host::load_settings(first, nullptr);
     EXPECT_EQ(read_all(path), host::default_settings_text());
-    EXPECT_FALSE(first.scaling_fit);
+    EXPECT_EQ(first.scaling, host::Scaling::Auto);
 
-    write(path, "scaling = fit\nfullscreen = yes\n  pause-inactive=yes  \njoy-deadzone = 25\naudio-device = USB Audio\n");
+    write(path, "scaling = fit\nfullscreen = yes\n  pause-inactive=yes  \njoy-deadzone = 25\naudio-device = USB Audio\n"
+                "pad = stick\nvolume = 35\n");
     host::Options second;
     host::load_settings(second, nullptr);
-    EXPECT_TRUE(second.scaling_fit);
+    EXPECT_EQ(second.scaling, host::Scaling::Fit);
+    EXPECT_EQ(second.pad, host::PadChoice::Stick);
+    EXPECT_EQ(second.volume, 35);
     EXPECT_TRUE(second.fullscreen);
     EXPECT_TRUE(second.pause_inactive);
     EXPECT_EQ(second.joy_deadzone, 25);
@@ -152,12 +155,17 @@ TEST_F(Dirs, SettingsFileWrittenOnFirstRunThenRead) {
 
 TEST_F(Dirs, DefaultSettingsAreTheDefaults) {
     host::Options changed;
-    changed.scaling_fit = changed.fullscreen = changed.pause_inactive = true;
+    changed.scaling = host::Scaling::Sharp;
+    changed.fullscreen = changed.pause_inactive = true;
     changed.joy_deadzone = 40;
+    changed.pad = host::PadChoice::Stick;
+    changed.volume = 5;
     changed.audio_device = "x";
     host::apply_settings(host::default_settings_text(), "kestrion.conf", changed, nullptr);
     const host::Options defaults;
-    EXPECT_EQ(changed.scaling_fit, defaults.scaling_fit);
+    EXPECT_EQ(changed.scaling, defaults.scaling);
+    EXPECT_EQ(changed.pad, defaults.pad);
+    EXPECT_EQ(changed.volume, defaults.volume);
     EXPECT_EQ(changed.fullscreen, defaults.fullscreen);
     EXPECT_EQ(changed.pause_inactive, defaults.pause_inactive);
     EXPECT_EQ(changed.joy_deadzone, defaults.joy_deadzone);
@@ -168,7 +176,8 @@ TEST_F(Dirs, BadSettingLinesAreNamedAndSkipped) {
     struct Case {
         const char* line;
     } cases[] = {{"scaling = stretch"}, {"fullscreen = 1"}, {"joy-deadzone = 91"}, {"joy-deadzone = -1"},
-                 {"joy-deadzone = 5%"}, {"volume = 11"},    {"just words"},        {"pause-inactive ="}};
+                 {"joy-deadzone = 5%"}, {"volume = 101"},   {"pad = both"},
+                 {"scaling = Sharp"},   {"just words"},      {"pause-inactive ="}};
     for (const Case& c : cases) {
         host::Options o;
         FILE* err = tmpfile();
@@ -180,7 +189,9 @@ TEST_F(Dirs, BadSettingLinesAreNamedAndSkipped) {
         SCOPED_TRACE(c.line);
         EXPECT_TRUE(said);
         EXPECT_EQ(std::string(buf).rfind("kestrion: k.conf:2: ", 0), 0u) << buf;
-        EXPECT_TRUE(o.scaling_fit);  // the lines after still apply
+        EXPECT_EQ(o.scaling, host::Scaling::Fit);  // the lines after still apply
+        EXPECT_EQ(o.volume, 100);
+        EXPECT_EQ(o.pad, host::PadChoice::Keys);
         EXPECT_EQ(o.joy_deadzone, 10);
     }
 }

@@ -51,19 +51,26 @@ TEST(Options, Good) {
     EXPECT_EQ(w.renderer, "software");
     EXPECT_TRUE(w.verbose);
     EXPECT_FALSE(w.headless);
-    EXPECT_FALSE(w.scaling_fit);
+    EXPECT_EQ(w.scaling, host::Scaling::Auto);
+    EXPECT_EQ(w.pad, host::PadChoice::Keys);
+    EXPECT_EQ(w.volume, 100);
     EXPECT_FALSE(w.pause_inactive);
 
     host::Options x;
     ASSERT_EQ(parse({"--scaling", "fit", "--pause-inactive", "--record", "j.txt", "--dir=games"}, x), 0);
-    EXPECT_TRUE(x.scaling_fit);
+    EXPECT_EQ(x.scaling, host::Scaling::Fit);
     EXPECT_TRUE(x.pause_inactive);
     EXPECT_EQ(x.record, "j.txt");
     EXPECT_EQ(x.dir, "games");
     host::Options r;
     ASSERT_EQ(parse({"--headless", "--replay", "j.txt", "--scaling=integer"}, r), 0);
     EXPECT_EQ(r.replay, "j.txt");
-    EXPECT_FALSE(r.scaling_fit);
+    EXPECT_EQ(r.scaling, host::Scaling::Integer);
+    host::Options p;
+    ASSERT_EQ(parse({"--scaling", "sharp", "--pad=stick", "--volume", "0"}, p), 0);
+    EXPECT_EQ(p.scaling, host::Scaling::Sharp);
+    EXPECT_EQ(p.pad, host::PadChoice::Stick);
+    EXPECT_EQ(p.volume, 0);
 
     host::Options d;
     ASSERT_EQ(parse({}, d), 0);
@@ -114,6 +121,12 @@ TEST(Options, BadGivesStatusTwoAndOneLine) {
         {"--out="},
         {"--scaling", "stretch"},
         {"--scaling"},
+        {"--scaling", "SHARP"},
+        {"--pad", "mouse"},
+        {"--pad"},
+        {"--volume", "101"},
+        {"--volume", "-1"},
+        {"--volume", "50%"},
         {"--pause-inactive=yes"},
         {"--record"},
         {"--headless", "--replay", "j", "--script", "s"},

@@ -230,4 +230,83 @@ TEST_F(PointerTest, TheClickThatTakesThePointerSwallowsOnlyItsOwnRelease) {
     EXPECT_EQ(presses(), (std::vector<unsigned>{1, 0}));
 }
 
+// Taps: the pointer goes to the point tapped and the button stays down for
+// two of the program's frames of machine time; a tap that comes meanwhile
+// waits as long after the release.
+TEST_F(PointerTest, ATapIsAClickAtItsPointHeldForTwoFramesOfMachineTime) {
+    const uint64_t hold = Pointer::kTapHold;
+    struct Case {
+        const char* what;
+        uint16_t mode;
+        int x, y, width, height;  // the tap on the picture shown
+        int at_x, at_y;           // where the driver then is, in its units
+    } cases[] = {
+        // 320 x 200: the driver counts 640 across; the middle of pixel 160.
+        {"the title's middle", 0x13, 390, 300, 780, 600, 320, 100},
+        {"its corner", 0x13, 0, 0, 390, 293, 0, 0},
+        {"the far corner, and a touch just outside", 0x13, 400, 300, 390, 293, 639, 199},
+        {"the game's screen", 0x12, 195, 146, 390, 293, 320, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(pc::start(pc::Config{}, nullptr));
+        set_video_mode(c.mode);
+        mouse_call(0x0000);
+        REGS r{};
+        r.x.ax = 0x0004;  // the program puts the pointer somewhere first
+        r.x.cx = 500;
+        r.x.dx = 150;
+        int86(0x33, &r, &r);
+        FakePlatform platform;
+        Pointer pointer{platform};
+        const uint64_t t0 = 1000;
+        pointer.tap(c.x, c.y, c.width, c.height, t0);
+        pointer.tap(c.x, c.y, c.width, c.height, t0 + 10);  // a second tap at once
+        auto deliver = [] {
+            std::vector<pc::Input> in;
+            in.swap(pc::inbox().entries());
+            for (const pc::Input& i : in) pc::deliver_input(i);
+            return in;
+        };
+        deliver();
+        r = mouse_call(0x0003);
+        EXPECT_EQ(r.x.bx, 1) << "down at once";
+        EXPECT_EQ(r.x.cx, c.at_x);
+        EXPECT_EQ(r.x.dx, c.at_y);
+
+        struct Step {
+            uint64_t at;
+            unsigned buttons;
+        } steps[] = {
+            {t0 + hold - 1, 1}, {t0 + hold, 0},          // let go after two frames
+            {t0 + 2 * hold - 1, 0}, {t0 + 2 * hold, 1},  // the second waits as long
+            {t0 + 3 * hold, 0}, {t0 + 5 * hold, 0},      // and nothing more comes
+        };
+        for (const Step& s : steps) {
+            pointer.taps_due(s.at);
+            deliver();
+            EXPECT_EQ(mouse_call(0x0003).x.bx, s.buttons) << "at " << s.at - t0;
+        }
+        EXPECT_EQ(mouse_call(0x0005, 0).x.bx, 2) << "two presses";
+        EXPECT_EQ(mouse_call(0x0006, 0).x.bx, 2) << "and two releases";
+    }
+}
+
+TEST_F(PointerTest, ATapWhileTheProgramSteersIsAClickWhereThePointerIs) {
+    steer();
+    pointer_.tap(10, 10, 390, 293, 5);
+    const std::vector<pc::Input> in = posted();
+    ASSERT_EQ(in.size(), 1u) << "no motion";
+    EXPECT_EQ(in[0].kind, pc::Input::MousePress);
+    EXPECT_EQ(in[0].a, 1);
+    // Focus lost: the tap's button goes, and the taps waiting with it.
+    pointer_.tap(10, 10, 390, 293, 6);
+    pointer_.focus_lost();
+    EXPECT_EQ(presses(), std::vector<unsigned>{0});
+    pointer_.taps_due(5 + 10 * Pointer::kTapHold);
+    EXPECT_TRUE(posted().empty());
+    pointer_.tap(10, 10, 0, 0, 7);
+    EXPECT_TRUE(posted().empty()) << "a picture of no size is not tapped";
+}
+
 }  // namespace

@@ -61,6 +61,14 @@ public:
         std::snprintf(b, sizeof b, "j%.2f,%.2f,%u", x, y, buttons);
         log.push_back(b);
     }
+    void pad_button(host::PadButton b, bool down) override {
+        log.push_back("p" + std::to_string(int(b)) + (down ? " down" : " up"));
+    }
+    void pad_axis(host::PadAxis a, double v) override {
+        char b[64];
+        std::snprintf(b, sizeof b, "a%d %.2f", int(a), v);
+        log.push_back(b);
+    }
     void shot(const std::string& name, bool mono) override { log.push_back(std::string(mono ? "shot mono " : "shot ") + name); }
     void close() override { log.push_back("close"); }
 };
@@ -120,6 +128,12 @@ TEST(Script, GoodLines) {
         // Nothing after `exit` runs, not even a release that was due later.
         {"key a\nexit\nkey b", {"0 k1E", "0 close"}},
         {"KEY A", {"0 k1E", "30 k9E"}},
+        // The pad goes to the pad's mapping as it stands when the line runs;
+        // a button alone is pressed and let go.
+        {"pad a down\nwait 5ms\npad A up\npad dpright\npad rb down",
+         {"0 p0 down", "5 p0 up", "5 p11 down", "5 p7 down", "35 p11 up"}},
+        {"pad leftx -1\npad lefty 0.25\npad righttrigger 1\npad lefttrigger 0",
+         {"0 a0 -1.00", "0 a1 0.25", "0 a3 1.00", "0 a2 0.00"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(play(c.script), c.sent) << c.script;
@@ -191,6 +205,15 @@ TEST(Script, BadLinesNameTheLine) {
         {"shot mono a.png b.png", "1: "},
         {"shot colour a.png", "1: "},
         {"exit now", "1: "},
+        {"pad", "1: "},
+        {"pad z down", "1: "},
+        {"pad a pressed", "1: "},
+        {"pad a down now", "1: "},
+        {"pad leftx", "1: "},
+        {"pad leftx 1.5", "1: "},
+        {"pad leftx --1", "1: "},
+        {"pad lefty x", "1: "},
+        {"pad start 1", "1: "},
         // Lines after `exit` are still checked before anything runs.
         {"exit\nkey nope", "2: "},
     };

@@ -116,4 +116,29 @@ TEST_F(Lock, MovingALockKeepsItAndOnlyARegularFileLocks) {
     }
 }
 
+TEST_F(Lock, ANewLockFileMayBeWrittenByWhoeverMayWriteTheFileItGuards) {
+    std::ofstream("shared.dat") << "scores";
+    ASSERT_EQ(::chmod("shared.dat", 0664), 0);
+    struct Case {
+        const char* lock;
+        std::string guarded;
+        unsigned mode;
+    } cases[] = {
+        {"shared.dat.lock", "shared.dat", 0664u},  // as the guarded file
+        {"alone.lock", "missing.dat", 0644u},      // the ordinary permissions
+        {"plain.lock", "", 0644u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lock);
+        platform::FileLock lock;
+        ASSERT_TRUE(lock.lock(c.lock, 0, nullptr, c.guarded));
+        EXPECT_EQ(mode_of(c.lock), c.mode);
+    }
+    // A lock file that is there already keeps what it has.
+    ASSERT_EQ(::chmod("shared.dat", 0600), 0);
+    platform::FileLock again;
+    ASSERT_TRUE(again.lock("shared.dat.lock", 0, nullptr, "shared.dat"));
+    EXPECT_EQ(mode_of("shared.dat.lock"), 0664u);
+}
+
 }  // namespace

@@ -79,7 +79,8 @@ TEST_F(Scores, FirstRunBuildsAndSavesTheDefaultTable) {
     ASSERT_EQ(file.size(), 20016u);
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 8), kSigNew);
     EXPECT_EQ(std::vector<uint8_t>(file.end() - 8, file.end()), std::vector<uint8_t>(8, 0));
-    EXPECT_EQ(listing(), std::vector<std::string>{"kestrion.dat"});
+    // The save's lock file stays beside it; no temporary file does.
+    EXPECT_EQ(listing(), (std::vector<std::string>{"kestrion.dat", "kestrion.dat.lock"}));
 }
 
 TEST_F(Scores, TheTablesOwnDefaultsApplyWhenTheGameSetsNone) {
@@ -364,7 +365,7 @@ TEST_F(Scores, AReadErrorKeepsTheTableInMemory) {
     struct stat st {};
     ASSERT_EQ(lstat("broken.dat", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(listing(), (std::vector<std::string>{"broken.dat", "kestrion.dat"}));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"broken.dat", "kestrion.dat", "kestrion.dat.lock"}));
 }
 
 TEST_F(Scores, NoMemoryForTheTableAborts) {
@@ -431,9 +432,10 @@ TEST_F(Scores, KillDuringSaveLeavesOldOrNewFile) {
         std::vector<uint8_t> now = read_bytes("kestrion.dat");
         ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     }
-    // Whatever the kills left beside the file, the next save takes away.
+    // Whatever the kills left beside the file, the next save takes away; the
+    // lock file stays, and the lock of a killed saver went with it.
     hisc_save();
-    EXPECT_EQ(listing(), std::vector<std::string>{"kestrion.dat"});
+    EXPECT_EQ(listing(), (std::vector<std::string>{"kestrion.dat", "kestrion.dat.lock"}));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ with tempfile.TemporaryDirectory() as work:
         """The cmake calls of one make run (deps left out: it installs)."""
         open(log, "w").close()
         env = dict(os.environ, PATH=bindir + os.pathsep + os.environ["PATH"], FAKE_LOG=log)
-        for name in ("MAKEFLAGS", "CMAKE_ARGS", "BUILD_TYPE", "WEB", "DEPS"):
+        for name in ("MAKEFLAGS", "CMAKE_ARGS", "BUILD_TYPE", "WEB", "WINDOWS", "DEPS"):
             env.pop(name, None)
         if fail:
             env["FAKE_FAIL"] = "1"
@@ -110,9 +110,10 @@ with tempfile.TemporaryDirectory() as work:
     check("played --scale 1" in out, "play did not start the game:\n" + out)
 
     # The package sets each target installs (make -n prints the call).
-    for args, sets in [(["deps"], "all"), (["play"], "play"), (["test"], "play test web"),
-                       (["test", "WEB=0"], "play test"), (["web"], "play web"), (["play-web"], "play web"),
-                       (["bench"], "play test bench")]:
+    for args, sets in [(["deps"], "all"), (["play"], "play"), (["test"], "play test web windows"),
+                       (["test", "WEB=0"], "play test windows"), (["test", "WEB=0", "WINDOWS=0"], "play test"),
+                       (["web"], "play web"), (["play-web"], "play web"), (["bench"], "play test bench"),
+                       (["windows"], "play windows"), (["test-windows"], "play test windows")]:
         status, out, calls = make(*args, flags=("-n",))
         got = [" ".join(line.split()[1:]) for line in out.splitlines() if line.startswith("scripts/install-deps.sh")]
         check(got[:1] == [sets], "make %s installs %r, expected %r\n%s" % (" ".join(args), got, sets, out))
@@ -124,8 +125,8 @@ with tempfile.TemporaryDirectory() as work:
     left_out = os.path.join(work, "b", "tests-left-out")
     for what, args, no_tests, status_ok, want_ctest in [
             ("configure, tests left out", ["configure"], False, True, False),
-            ("test, still left out", ["test", "WEB=0"], True, False, False),
-            ("test, now found", ["test", "WEB=0"], False, True, True)]:
+            ("test, still left out", ["test", "WEB=0", "WINDOWS=0"], True, False, False),
+            ("test, now found", ["test", "WEB=0", "WINDOWS=0"], False, True, True)]:
         with open(left_out, "w") as f:
             f.write("missing\n")
         status, out, calls = make(*args, no_tests=no_tests)

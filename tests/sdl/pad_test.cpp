@@ -1,6 +1,6 @@
 // The window host's pads: the dead zone, and a virtual pad under SDL's dummy
-// drivers plugged in while the machine runs, steering the ship through the
-// game port, then pulled out.
+// drivers, mapped as the stick, plugged in while the machine runs, steering
+// the ship through the game port, then pulled out.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,7 @@ protected:
         // events without it unless told otherwise.
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         host::Options options;
+        options.pad = host::PadChoice::Stick;  // the pad as the PC's stick
         std::string error;
         ASSERT_TRUE(host_.open(options, error)) << error;
         pc::start(pc::Config{}, &host_);

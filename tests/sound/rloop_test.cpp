@@ -74,9 +74,9 @@ TEST_F(RloopTest, ErrorsEndWithTheirClueAndLine) {
     const ErrorCase cases[] = {
         {"=K=@1\n=K=@2\n", "duplicate thump letter used", 2},
         {"=K=@1\n__1234\n:K*...*\n", "track len mismatches bar len", 3},
-        {"=K=@1\n!loopfill\n__1234\n:K*...\n_end\n!endloop\n__12345678\n_end\n", "bar cmd: stretching!", 15},
-        {"=K=@1\n!loop 3\n__1234\n_end\n!endloop\n:K*\n", "track len mismatches bar len", 12},
-        {"=K=@1\n!loop 20000\n!rest 1\n!endloop\n:K*\n", "track len mismatches bar len", 40003},
+        {"=K=@1\n!loopfill\n__1234\n:K*...\n_end\n!endloop\n__12345678\n_end\n", "bar cmd: stretching!", 7},
+        {"=K=@1\n!loop 3\n__1234\n_end\n!endloop\n:K*\n", "track len mismatches bar len", 6},
+        {"=K=@1\n!loop 20000\n!rest 1\n!endloop\n:K*\n", "track len mismatches bar len", 5},
         {"=K=@1\n!beat 4\n", "unkn cmd: '!beat 4'", 2},
         {"=K=@1\n!endloop\n", "endloop without loop", 2},
         {"=K@1\n", "second '=' sign missing, lineno was ", 1},
@@ -97,8 +97,15 @@ TEST_F(RloopTest, ErrorsEndWithTheirClueAndLine) {
         {"=K=abcdefghijklmnopqrst\n", "thump name longer than 19 characters", 1},
         {"=K=@1\n!loop 2\n!loop 2\n!loop 2\n!loop 2\n!loop 2\n!loop 2\n!loop 2\n!loop 2\n!loop 2\n!loop 2\n!loop 2\n",
          "loops nested deeper than 10", 12},
-        {"=K=@1\n!loop 2000000000\n!rest 1000\n!endloop\n", "loop runs past step 65535", 134},
+        {"=K=@1\n!loop 2000000000\n!rest 1000\n!endloop\n", "loop runs past step 65535", 4},
         {"=K=@1\n__" + std::string(10, '.') + "\n_end\n!seek 65530\n__1234567\n", "rloop longer than 65535 steps", 5},
+        // Lines longer than a read takes: a bar or a track is never cut, and
+        // a long comment counts as one line.
+        {"=K=@1\n__" + std::string(100000, '.') + "\n", "line longer than 254 characters (a bar holds at most 252 steps)", 2},
+        {"=K=@1\n__" + std::string(252, '.') + "\n:K" + std::string(253, '*') + "\r\n",
+         "line longer than 254 characters (a bar holds at most 252 steps)", 3},
+        {"=K=@1\n  !loop 2" + std::string(300, ' ') + "1\n", "line longer than 254 characters (a bar holds at most 252 steps)", 2},
+        {"* " + std::string(600, 'x') + "\n=K=@1\n=K=@2\n", "duplicate thump letter used", 3},
         {"=K=@1\n!loop 2\n__12\n_end\n", "loop without endloop", 0},
         {"__12\n_end\n", "no thumps defined", 0},
         {"=K=@1\n", "no hits defined (len = 0)", 0},
@@ -160,10 +167,24 @@ TEST_F(RloopTest, A65thThumpIsTheOneInSlotZero) {
     for (int i = 0; i < RL_THUMPS; ++i) ASSERT_NE(rl_thumps[i], nullptr);
 }
 
+// The longest lines a read takes whole: a bar of 252 steps and its track,
+// with "\n" or "\r\n" after them.
+TEST_F(RloopTest, BarsOf252StepsAreWhole) {
+    const std::string steps(252, '.');
+    const std::string hits = "*" + std::string(250, '.') + "*";
+    for (const char* end : {"\n", "\r\n"}) {
+        rl_rloop* r = compile("=K=@1\n__" + steps + end + ":K" + hits + end + "_end" + end + "=L=@2\n");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->length, 252u);
+        EXPECT_EQ(r->thump_count, 2);
+        EXPECT_EQ(track(r, 0), hits);
+    }
+}
+
 TEST_F(RloopTest, TenLoopsAtMost) {
     for (int i = 0; i < RL_RLOOPS; ++i) compile("=K=@1\n__1\n:K*\n_end\n", "l" + std::to_string(i));
     EXPECT_EXIT(compile("=K=@1\n__1\n:K*\n_end\n", "eleventh"), ::testing::ExitedWithCode(10),
-                abort_pattern("insufficient conventional ram available", "eleventh", 0));
+                abort_pattern("insufficient conventional ram available", "more than 10 loops: no room for 'eleventh'", 0));
 }
 
 TEST_F(RloopTest, LoopsFromTheirOwnFilesAndFromALibrary) {

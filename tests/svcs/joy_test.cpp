@@ -45,6 +45,14 @@ protected:
         const auto b = read_bytes(path);
         return std::string(b.begin(), b.end());
     }
+    // The file after `text` was read and written back.
+    std::string saved_after(const std::string& text) {
+        file(text);
+        joy_reset_state();
+        joy_init();
+        joy_save();
+        return text_of("joystick.ksn");
+    }
     // A key typed on the PC keyboard, into the BIOS buffer.
     static void type_key(uint8_t scan) {
         pc::key_byte(scan);
@@ -113,7 +121,34 @@ TEST_F(Joystick, SavedFileHasTheLinesAndReadsBack) {
     joy_init();
     EXPECT_EQ(0, std::memcmp(&before, &joy_settings, sizeof before));
     EXPECT_EQ(joy_enabled, 1);
-    EXPECT_EQ(listing(), std::vector<std::string>{"joystick.ksn"});
+    EXPECT_EQ(listing(), (std::vector<std::string>{"joystick.ksn", "joystick.ksn.lock"}));  // the save's lock stays
+}
+
+// The file holds 16-bit figures: a line whose figure 16 bits cannot hold is
+// ignored as a comment is, so the setting keeps its value and the file is
+// never written back with a figure nobody gave.
+TEST_F(Joystick, FiguresBeyond16BitsAreIgnoredNotWrapped) {
+    const std::string good = "L50\nR600\nT60\nB700\nZ300,310\nP0200H\nJ1\nC1\nX80\nY90\n";
+    const std::string written =
+        "; joystick calib data\n\nC1\nJ1 ; on/off\nP0200H ; portno\nL50\nT60\nR600\nB700\nX80\nY90\nZ300,310\n";
+    ASSERT_EQ(saved_after(good), written);
+    // Each line that follows a good one of its letter and cannot be held in
+    // 16 bits leaves the good one's figure in place.
+    const char* const beyond[] = {
+        "L99999999999999999999", "R65536",  "T-32769",          "B4294967346", "X-99999999999999999999",
+        "Y131162",               "C65537",  "J99999999999",     "P12345H",     "PFFFFFFFFFFFFFFFFFFFFH",
+        "Z99999999999999999999,310", "Z300,70000", "Z65836,310",
+    };
+    for (const char* line : beyond) EXPECT_EQ(saved_after(good + line + "\n"), written) << line;
+}
+
+TEST_F(Joystick, FiguresThat16BitsHoldReadAsBefore) {
+    // The file's own range, 0 to 65535, and a signed figure as its bits.
+    const std::string text = "L65535\nR-1\nT0\nB-32768\nX32767\nY1\nZ40000,-2\nP0FFFFH\nJ1\nC0\n";
+    const std::string saved = saved_after(text);
+    EXPECT_EQ(saved_after(saved), saved);  // read back, the same figures
+    EXPECT_NE(saved.find("PFFFFH ; portno\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("X32767\n"), std::string::npos) << saved;
 }
 
 TEST_F(Joystick, FirstRunWritesTheDefaults) {

@@ -14,36 +14,14 @@
 // and gets the first page's last save.  No request may leave the page's
 // origin.
 "use strict";
-const { spawn } = require("child_process");
-const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const puppeteer = require("puppeteer-core");
 
 const folder = path.resolve(process.argv[2] || "build/web");
 const screenshot = process.argv[3] || "";
-const CHROMIUM = process.env.CHROMIUM || "/usr/bin/chromium";
 const PIT_HZ = 1193182;
 
-let failures = 0;
-function check(ok, what, detail) {
-  console.log((ok ? "ok   " : "FAIL ") + what + (detail !== undefined ? ": " + detail : ""));
-  if (!ok) failures++;
-  return ok;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function serve() {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", [path.join(__dirname, "../../scripts/serve-web.py"), folder, "0"],
-                         { stdio: ["ignore", "pipe", "inherit"] });
-    server.stdout.on("data", (d) => {
-      const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(d));
-      if (m) resolve({ server, url: m[0] });
-    });
-    server.on("exit", (code) => reject(new Error("the server ended with status " + code)));
-  });
-}
+const { check, sleep, serve, newProfile, launch, closeBrowser, run, waitUntil, biggestCluster, emptyTable, storage } =
+  require("./browser");
 
 // What the canvas shows: its size, how many pixels are lit, where the
 // pixels of the ship's colour are ("x,y"), and a hash of the picture.  Worked out in the page, so that
@@ -68,46 +46,13 @@ async function canvas(page, withHash) {
   }, CYAN, !!withHash);
 }
 const lit = (shot) => shot.lit;
-// The largest group of the pixels (given as "x,y") that lie within 3 pixels
-// of one another: the ship among the stars.
-function biggestCluster(pixels) {
-  const left = new Set(pixels);
-  let best = [];
-  for (const start of pixels) {
-    if (!left.has(start)) continue;
-    left.delete(start);
-    const group = [start];
-    for (let k = 0; k < group.length; k++) {
-      const [x, y] = group[k].split(",").map(Number);
-      for (let dy = -3; dy <= 3; dy++)
-        for (let dx = -3; dx <= 3; dx++) {
-          const q = (x + dx) + "," + (y + dy);
-          if (left.has(q)) { left.delete(q); group.push(q); }
-        }
-    }
-    if (group.length > best.length) best = group;
-  }
-  return best;
-}
 function inBox(p, box) {
   const [x, y] = p.split(",").map(Number);
   return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3];
 }
 // The ship's colour inside `box` [x0, y0, x1, y1] (or outside it).
 const pixelsOf = (shot, box, outside) => shot.cyan.filter((p) => inBox(p, box) !== !!outside);
-async function waitFor(page, what, test, ms) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const shot = await canvas(page);
-    if (test(shot)) return shot;
-    if (Date.now() > until) {
-      check(false, what, "not seen within " + ms / 1000 + " s (canvas " + shot.w + " x " + shot.h + ", " +
-            lit(shot) + " lit pixels)");
-      return null;
-    }
-    await sleep(100);
-  }
-}
+const waitFor = (page, what, test, ms) => waitUntil(() => canvas(page), what, test, ms);
 // A key held as a player holds it: long enough for the game, which looks at
 // the keys once a frame, to see it down.
 const tap = (page, key) => page.keyboard.press(key, { delay: 60 });
@@ -133,37 +78,6 @@ const running = (page) =>
   page.waitForFunction(() => { const s = kestrionPage.stats(); return s && s.state === "running" && s.uploads > 0; },
                        { timeout: 20000 });
 
-// The page's stored files (the browser's IndexedDB of the page's origin):
-// put entries { key, value } (value.contents given as an array of bytes),
-// delete keys, or read them all as { key: { contents: [...] or null, mode } }.
-function storage(page, put, remove) {
-  return page.evaluate((put, remove) => new Promise((resolve, reject) => {
-    const open = indexedDB.open("/save", 21);
-    open.onupgradeneeded = () => open.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp");
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      const tx = db.transaction(["FILE_DATA"], "readwrite"), store = tx.objectStore("FILE_DATA");
-      for (const k of remove || []) store.delete(k);
-      for (const e of put || []) {
-        const v = Object.assign({ timestamp: new Date() }, e.value);
-        if (v.contents) v.contents = new Uint8Array(v.contents);
-        store.put(v, e.key);
-      }
-      const all = {};
-      const cursor = store.openCursor();
-      cursor.onsuccess = () => {
-        const c = cursor.result;
-        if (!c) return;
-        all[c.key] = { contents: c.value && c.value.contents ? Array.from(c.value.contents) : null,
-                       mode: c.value ? c.value.mode : undefined };
-        c.continue();
-      };
-      tx.oncomplete = () => { db.close(); resolve(all); };
-      tx.onabort = () => reject(tx.error);
-    };
-  }), put || [], remove || []);
-}
 const gameFile = (page, name) =>
   page.evaluate((name) => { try { return Array.from(FS.readFile("/game/" + name)); } catch (e) { return null; } }, name);
 const statusText = (page) => page.$eval("#status", (e) => e.textContent);
@@ -183,34 +97,16 @@ const writtenBack = (page) =>
   page.waitForFunction(() => !kestrionPage.stats().writing, { timeout: 10000 })
     .then(() => true, () => check(false, "the saves are written back to the browser's storage"));
 
-// A Hall Of Fame of 100 records that scored nothing (after one game), so
-// that any score enters it.
-function emptyTable() {
-  const rec = Buffer.alloc(92);
-  rec.writeUInt32LE(0, 0);
-  rec.writeUInt32LE(946728000, 4);
-  rec.writeUInt16LE(1, 8);
-  const tail = Buffer.alloc(8);
-  tail.writeUInt32LE(1, 0);
-  tail.writeUInt32LE(1, 4);
-  return Buffer.concat([Buffer.from("ZAMHISC\x1a", "latin1"), ...Array(100).fill(rec), tail]);
-}
-
 async function main() {
-  const { server, url } = await serve();
+  const { server, url } = await serve(folder);
   const origin = url.replace(/\/$/, "");
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kestrion-chromium-"));
-  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                "--autoplay-policy=user-gesture-required"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // chromium refuses root otherwise
+  const profile = newProfile();
   const problems = [];
   let browser = null;
   try {
     // Inside the try: a chromium that cannot start still leaves no server
     // and no profile behind.
-    browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: false, args,
-                                       ignoreDefaultArgs: ["--user-data-dir"] });
+    browser = await launch(profile);
     let page = await open(browser, url, origin, problems);
     const started = Date.now();
     check(await page.$eval("#sound", (e) => e.textContent === "click or press a key for sound" &&
@@ -503,21 +399,9 @@ async function main() {
     await page.close();
   } finally {
     server.kill();
-    try {
-      if (browser) await browser.close();
-    } finally {
-      fs.rmSync(profile, { recursive: true, force: true });
-    }
+    await closeBrowser(browser, profile);
   }
   check(problems.length === 0, "no errors and no request off the origin", problems.join("; ") || undefined);
-  if (failures) {
-    console.log(failures + " check(s) failed");
-    process.exit(1);
-  }
-  console.log("ok: the page");
 }
 
-main().catch((e) => {
-  console.log("FAIL: " + (e && e.stack ? e.stack : e));
-  process.exit(1);
-});
+run(main, "the page");

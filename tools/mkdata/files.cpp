@@ -3,26 +3,17 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "mkdata.h"
+#include "platform/platform.h"
 
 namespace mkdata {
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "mkdata: cannot write '%s'\n", tmp.c_str());
-        return false;
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "mkdata: cannot write '%s'\n", path.c_str());
+    // Replaced whole through the platform layer: a plain rename keeps an
+    // existing file on some systems (Windows), so a second build would fail.
+    std::string why;
+    if (!platform::replace_file(path, bytes.data(), bytes.size(), &why)) {
+        std::fprintf(stderr, "mkdata: cannot write '%s': %s\n", path.c_str(), why.c_str());
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 // mkdata DATA_DIR OUT_DIR: builds every data file of the game.
+// mkdata icons DATA_DIR OUT_DIR: the browser page's icons (see icons.cpp).
 // mkdata shapes pack|list|show ...: shape archives (see shapes.cpp).
 #include <cstdio>
 #include <filesystem>
@@ -10,8 +11,9 @@
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "shapes") return mkdata::shapes_command(argc - 2, argv + 2);
+    if (argc == 4 && std::string(argv[1]) == "icons") return mkdata::build_icons(argv[2], argv[3]) ? 0 : 1;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mkdata DATA_DIR OUT_DIR\n       mkdata shapes pack|list|show ...\n");
+        std::fprintf(stderr, "usage: mkdata DATA_DIR OUT_DIR\n       mkdata icons DATA_DIR OUT_DIR\n       mkdata shapes pack|list|show ...\n");
         return 2;
     }
     const std::string data = argv[1], out = argv[2];

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
+
 namespace mkdata {
 
 // Writes `bytes` to `path` through a temporary file beside it and a rename.
@@ -59,6 +61,11 @@ bool pack_shapes(const std::string& out_base, const std::vector<std::string>& so
 std::string ktf_of(const ShapeSet& set, const std::string& title, int cell_w, int cell_h);
 // The sample fonts: ksnbold.fnt/.gsk/.gso and ksnthin.ktf.
 bool build_shape_fonts(const std::string& data_dir, const std::string& out_dir);
+
+// The browser page's icons: one picture for every size line of the source
+// (data/icons/icons.txt), and build_icons writes them as kestrion-SIZE.png.
+bool draw_icons(const std::string& text, std::vector<pc::Picture>& icons);
+bool build_icons(const std::string& data_dir, const std::string& out_dir);
 // "mkdata shapes ...": pack, list or show (arguments after "shapes").
 int shapes_command(int argc, char** argv);
 

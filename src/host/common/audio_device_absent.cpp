@@ -10,6 +10,7 @@ bool audio_device_open() { return false; }
 void audio_device_write(const uint8_t*, size_t, unsigned) {}
 void audio_device_close() {}
 void audio_device_pause(bool) {}
+void audio_device_set_volume(int) {}
 void audio_device_choose(const std::string&) {}
 bool audio_device_chosen_missing() { return false; }
 std::string audio_device_description() { return "none (built without a sound device)"; }

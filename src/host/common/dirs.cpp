@@ -4,14 +4,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "host/common/input_file.h"
 #include "platform/platform.h"
 
 namespace host {
 
 namespace {
+
+// The settings file is a few lines; anything much longer is no settings file.
+constexpr size_t kSettingsFileLimit = size_t(1) << 20;
 
 bool is_dir(const std::string& path) { return platform::kind_of(path) == platform::Kind::Directory; }
 
@@ -28,7 +31,7 @@ bool make_dirs(const std::string& path, std::string& error) {
 }
 
 std::string absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
+    if (path.empty() || platform::is_absolute_path(path)) return path;
     const std::string cwd = platform::current_directory();
     if (cwd.empty()) return path;
     return cwd + "/" + path;
@@ -56,6 +59,7 @@ std::vector<std::string> data_dirs() {
 #ifdef KESTRION_DATADIR
     add(KESTRION_DATADIR);
 #endif
+    add(bin + "/data");  // the Windows package's data, beside the programs
     add(bin);
     return dirs;
 }
@@ -69,7 +73,7 @@ std::string find_data_file(const std::string& name) {
 
 std::string user_data_dir() {
     const std::string base = platform::user_data_directory();
-    return base.empty() ? "" : base + "/kestrion";
+    return base.empty() ? "" : base + "/" + platform::program_folder_name("kestrion");
 }
 
 bool enter_game_dir(Options& options, std::string& error) {
@@ -103,7 +107,7 @@ bool enter_game_dir(Options& options, std::string& error) {
 
 std::string settings_path() {
     const std::string base = platform::user_config_directory();
-    return base.empty() ? "" : base + "/kestrion/kestrion.conf";
+    return base.empty() ? "" : base + "/" + platform::program_folder_name("kestrion") + "/kestrion.conf";
 }
 
 std::string default_settings_text() {
@@ -111,8 +115,16 @@ std::string default_settings_text() {
            "# Options given on the command line win over these.\n"
            "\n"
            "# How the picture fills the window: integer (the largest whole multiple of\n"
-           "# 640 x 480 that fits, centred) or fit (the largest 4:3 area).\n"
-           "scaling = integer\n"
+           "# 640 x 480 that fits, centred), fit (the largest 4:3 area), sharp (the\n"
+           "# largest whole multiple, then smoothed to the largest 4:3 area) or auto\n"
+           "# (sharp in fullscreen, integer in a window).\n"
+           "scaling = auto\n"
+           "\n"
+           "# A game pad as the keyboard (keys) or as the PC's analogue stick (stick).\n"
+           "pad = keys\n"
+           "\n"
+           "# The sound's volume in percent (0 to 100); Ctrl+minus and Ctrl+equals change it.\n"
+           "volume = 100\n"
            "\n"
            "# Start in fullscreen (F11 or Alt+Enter switches): yes or no.\n"
            "fullscreen = no\n"
@@ -131,8 +143,11 @@ void apply_settings(const std::string& text, const std::string& path, Options& o
     std::istringstream in(text);
     std::string line;
     int n = 0;
+    // What the file says is shown with its control characters escaped, so
+    // that a line of it cannot drive the terminal.
+    const std::string shown_path = escape_control(path);
     auto warn = [&](const std::string& what) {
-        if (err) std::fprintf(err, "kestrion: %s:%d: %s\n", path.c_str(), n, what.c_str());
+        if (err) std::fprintf(err, "kestrion: %s:%d: %s\n", shown_path.c_str(), n, escape_control(what).c_str());
     };
     auto yes_no = [&](const std::string& v, bool& out) {
         if (v == "yes" || v == "no") {
@@ -140,6 +155,14 @@ void apply_settings(const std::string& text, const std::string& path, Options& o
             return true;
         }
         return false;
+    };
+    // A whole number from 0 to `hi` (at most three digits).
+    auto whole = [](const std::string& v, long hi, int& out) {
+        char* end = nullptr;
+        const long n = v.empty() || v.size() > 3 ? -1 : std::strtol(v.c_str(), &end, 10);
+        if (n < 0 || n > hi || !end || *end) return false;
+        out = int(n);
+        return true;
     };
     while (std::getline(in, line) && n < 10000) {
         ++n;
@@ -152,19 +175,17 @@ void apply_settings(const std::string& text, const std::string& path, Options& o
         }
         const std::string key = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
         if (key == "scaling") {
-            if (value == "integer" || value == "fit")
-                options.scaling_fit = value == "fit";
-            else
-                warn("scaling is integer or fit");
+            if (!parse_scaling(value, options.scaling)) warn("scaling is auto, integer, fit or sharp");
+        } else if (key == "pad") {
+            if (!parse_pad(value, options.pad)) warn("pad is keys or stick");
+        } else if (key == "volume") {
+            if (!whole(value, 100, options.volume)) warn("volume is a whole number from 0 to 100");
         } else if (key == "fullscreen") {
             if (!yes_no(value, options.fullscreen)) warn("fullscreen is yes or no");
         } else if (key == "pause-inactive") {
             if (!yes_no(value, options.pause_inactive)) warn("pause-inactive is yes or no");
         } else if (key == "joy-deadzone") {
-            char* end = nullptr;
-            const long v = value.empty() || value.size() > 3 ? -1 : std::strtol(value.c_str(), &end, 10);
-            if (v < 0 || v > 90 || !end || *end) warn("joy-deadzone is a whole number from 0 to 90");
-            else options.joy_deadzone = int(v);
+            if (!whole(value, 90, options.joy_deadzone)) warn("joy-deadzone is a whole number from 0 to 90");
         } else if (key == "audio-device") {
             if (value.size() > 200) warn("audio-device: name too long");
             else options.audio_device = value;
@@ -177,15 +198,17 @@ void apply_settings(const std::string& text, const std::string& path, Options& o
 void load_settings(Options& options, FILE* err) {
     const std::string path = settings_path();
     if (path.empty()) return;
-    const bool there = platform::kind_of(path) != platform::Kind::Absent;
-    std::ifstream f(path, std::ios::binary);
-    if (there && f) {
-        std::ostringstream ss;
-        ss << f.rdbuf();
-        apply_settings(ss.str(), path, options, err);
+    if (platform::kind_of(path) != platform::Kind::Absent) {
+        // Read only when it is a regular file of a sensible size: a pipe or
+        // a device put in its place is refused at once.  One that is there
+        // but cannot be read is never replaced.
+        std::string text, why;
+        if (read_input_file(path, kSettingsFileLimit, text, why))
+            apply_settings(text, path, options, err);
+        else if (err)
+            std::fprintf(err, "kestrion: %s: settings not read: %s\n", escape_control(path).c_str(), why.c_str());
         return;
     }
-    if (there) return;  // there but unreadable: never replaced
     const size_t slash = path.find_last_of('/');
     std::string error;
     const std::string text = default_settings_text();

@@ -17,8 +17,9 @@ constexpr const char* kDataMarker = "lumo.lcr";
 
 // The folders, besides the current directory, where the game's data files
 // are read from: the installed data (share/kestrion beside the binary's
-// bin/, then the one the build was configured to install to) and the
-// binary's own folder.  Only folders that hold the data are listed.
+// bin/, then the one the build was configured to install to), the folder
+// data/ beside the binary (the Windows package) and the binary's own folder.
+// Only folders that hold the data are listed.
 std::vector<std::string> data_dirs();
 // `name` in the current directory when it is there, else the first of the
 // data folders that has it; "" when none has.

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "host/common/input_file.h"
 #include "host/common/options.h"
 #include "platform/platform.h"
 
@@ -61,14 +61,16 @@ bool plain_name(const std::string& name) {
     return true;
 }
 
-// Whole decimal number without sign.
+// Whole decimal number without sign; one of more than 19 digits reads as
+// the largest there is (a time past every bound).
 bool read_u64(const std::string& s, uint64_t& v) {
-    if (s.empty() || s.size() > 19) return false;
-    v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + uint64_t(c - '0');
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (s.size() > 19) {
+        v = UINT64_MAX;
+        return true;
     }
+    v = 0;
+    for (char c : s) v = v * 10 + uint64_t(c - '0');
     return true;
 }
 
@@ -144,6 +146,8 @@ std::string journal_text(const Journal& journal) {
 }
 
 bool parse_journal(const std::string& text, Journal& out, std::string& error) {
+    static const std::string kTooLate =
+        "a machine time past " + std::to_string(kJournalLongest) + " (a week, the longest run)";
     out = Journal{};
     out.config.environment.clear();
     std::istringstream in(text);
@@ -197,6 +201,7 @@ bool parse_journal(const std::string& text, Journal& out, std::string& error) {
         }
         JournalEvent ev;
         if (w.size() < 2 || !read_u64(w[0], ev.at)) return bad("an event starts with its machine time");
+        if (ev.at > kJournalLongest) return bad(kTooLate);
         const std::string& verb = w[1];
         const size_t args = w.size() - 2;
         long a = 0, b = 0;
@@ -231,6 +236,7 @@ bool parse_journal(const std::string& text, Journal& out, std::string& error) {
             ev.kind = JournalEvent::Shot;
         } else if (verb == "time" && args == 1) {
             if (!read_u64(w[2], ev.result)) return bad("time needs a machine time");
+            if (ev.result > kJournalLongest) return bad(kTooLate);
             ev.kind = JournalEvent::Time;
         } else {
             return bad("unknown event '" + verb + "'");
@@ -244,21 +250,34 @@ bool parse_journal(const std::string& text, Journal& out, std::string& error) {
 }
 
 bool load_journal(const std::string& path, Journal& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot read the journal: " + std::strerror(errno);
+    std::string text, why;
+    if (!read_input_file(path, kInputFileLimit, text, why)) {
+        error = path + ": cannot read the journal: " + why;
         return false;
     }
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    if (f.bad()) {
-        error = path + ": cannot read the journal";
-        return false;
-    }
-    if (!parse_journal(ss.str(), out, error)) {
+    if (!parse_journal(text, out, error)) {
         error = path + ":" + error;
         return false;
     }
+    return true;
+}
+
+bool journal_path_usable(const std::string& path, std::string& error) {
+    auto refuse = [&](const std::string& why) {
+        error = path + ": cannot record the journal there: " + why;
+        return false;
+    };
+    const std::string target = platform::resolve_links(path);
+    if (target.empty()) return refuse("a chain of symbolic links that ends nowhere");
+    switch (platform::kind_of(target)) {
+    case platform::Kind::Directory: return refuse("a folder, not a file");
+    case platform::Kind::Other: return refuse("not a regular file (a device, a pipe or a socket)");
+    case platform::Kind::File: return true;
+    case platform::Kind::Absent: break;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (platform::kind_of(folder) != platform::Kind::Directory) return refuse("no such folder");
     return true;
 }
 

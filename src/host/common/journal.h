@@ -27,6 +27,10 @@
 // which the event came: the first call at that time or later after the
 // event before it.  (A wait that the host cut short names the time it was
 // to last, so CLOCK may go back after a `time` line.)  '#' at the start of a line is a comment.
+// No CLOCK and no RESULT lies past the longest run (kJournalLongest, a week
+// of machine time): a replay never gets there, so a journal that names such
+// a time is refused rather than run for ever.  A journal file is read only
+// when it is a regular file of at most kInputFileLimit bytes.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +38,13 @@
 #include <string>
 #include <vector>
 
+#include "host/common/options.h"
 #include "pc/machine.h"
 
 namespace host {
+
+// The latest machine time a journal may name: the longest run's.
+constexpr uint64_t kJournalLongest = uint64_t(kLongestRunSeconds) * pc::kPitHz;
 
 struct JournalEvent {
     enum Kind { Input, Shot, Time };
@@ -63,6 +71,13 @@ std::string journal_text(const Journal& journal);
 bool parse_journal(const std::string& text, Journal& out, std::string& error);
 // Reads a journal file; errors name the file and the line.
 bool load_journal(const std::string& path, Journal& out, std::string& error);
+
+// Whether --record may write its journal to `path`, checked before the run:
+// the journal is written as the game's saves are (platform::replace_file),
+// through a link to the file it leads to, and only over a regular file, in
+// a folder that is there.  False, with `error` naming the path and what is
+// wrong, otherwise.
+bool journal_path_usable(const std::string& path, std::string& error);
 
 // The host the machine sees when a run records or replays (and always, so
 // that a signal ends the run the way a closed window does): it passes every

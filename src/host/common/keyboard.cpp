@@ -1,6 +1,8 @@
 // Scan code set 1 from USB key usages, and the typematic repeat.
 #include "host/common/keyboard.h"
 
+#include <cstddef>
+
 namespace host {
 
 namespace {
@@ -86,6 +88,29 @@ Code by_usage(int u) {
 constexpr int kPrintScreen = 70, kPause = 72;
 
 }  // namespace
+
+bool set1_char(char c, uint8_t& code, bool& shift) {
+    static const char plain[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./ ";
+    static const char shifted[] = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>? ";
+    static const uint8_t codes[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+                                    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
+                                    0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
+                                    0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x39};
+    static_assert(sizeof(plain) == sizeof(shifted) && sizeof(plain) - 1 == sizeof(codes), "table sizes");
+    for (std::size_t i = 0; i < sizeof(codes); ++i) {
+        if (plain[i] == c) {
+            code = codes[i];
+            shift = false;
+            return true;
+        }
+        if (shifted[i] == c && c != ' ') {
+            code = codes[i];
+            shift = true;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<uint8_t> set1_make(int usage, int32_t keycode) {
     // Letters and digits as labelled: the key that types A sends A's code.

@@ -14,6 +14,9 @@ namespace host {
 // or digit, anything else ignored), every other key by its position (`usage`,
 // a USB keyboard usage number).  Empty for a key the PC keyboard lacks.
 std::vector<uint8_t> set1_make(int usage, int32_t keycode);
+// The set-1 code of the key that types `c` on a US keyboard, and whether
+// Shift is held for it; false for a character that no key types.
+bool set1_char(char c, uint8_t& code, bool& shift);
 // The break code that goes with a make code (empty for Pause, which has none).
 std::vector<uint8_t> set1_break(const std::vector<uint8_t>& make);
 

@@ -137,21 +137,27 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err, st
                 return fail(err, "--renderer needs a renderer's name (auto, software, opengl, ...)", v);
             out.renderer = v;
         } else if (arg == "--scaling") {
-            if (!take(v) || (std::strcmp(v, "integer") != 0 && std::strcmp(v, "fit") != 0))
-                return fail(err, "--scaling needs integer or fit", v);
-            out.scaling_fit = std::strcmp(v, "fit") == 0;
+            if (!take(v) || !parse_scaling(v, out.scaling))
+                return fail(err, "--scaling needs auto, integer, fit or sharp", v);
+        } else if (arg == "--pad") {
+            if (!take(v) || !parse_pad(v, out.pad)) return fail(err, "--pad needs keys or stick", v);
+        } else if (arg == "--volume") {
+            uint32_t n = 0;
+            if (!take(v) || !parse_uint(v, 0, 100, n)) return fail(err, "--volume needs a whole number of percent from 0 to 100", v);
+            out.volume = static_cast<int>(n);
         } else if (arg == "--script" || arg == "--out" || arg == "--audio" || arg == "--record" || arg == "--replay" ||
                    arg == "--dir") {
             if (!take(v) || !*v) return fail(err, "option needs a file name", arg.c_str());
-            if (arg == "--record") out.record = v;
-            if (arg == "--replay") out.replay = v;
-            if (arg == "--dir") out.dir = v;
-            if (arg == "--script") out.script = v;
-            if (arg == "--out") out.out = v;
-            if (arg == "--audio") out.audio = v;
+            const std::string path = platform::user_path(v);
+            if (arg == "--record") out.record = path;
+            if (arg == "--replay") out.replay = path;
+            if (arg == "--dir") out.dir = path;
+            if (arg == "--script") out.script = path;
+            if (arg == "--out") out.out = path;
+            if (arg == "--audio") out.audio = path;
         } else if (arg == "--seconds") {
             if (!take(v)) return fail(err, "--seconds needs a number", nullptr);
-            if (!parse_positive(v, 86400.0 * 7, out.seconds))
+            if (!parse_positive(v, kLongestRunSeconds, out.seconds))
                 return fail(err, "--seconds needs a positive number of seconds", v);
         } else if (arg == "--clock") {
             if (!take(v)) return fail(err, "--clock needs YYYY-MM-DDTHH:MM:SS", nullptr);
@@ -189,11 +195,36 @@ int parse_options(int argc, const char* const* argv, Options& out, FILE* err, st
 }
 
 std::string in_out_dir(const Options& options, const std::string& name) {
-    if (!name.empty() && name[0] == '/') return name;
+    if (platform::is_absolute_path(name)) return name;
     if (options.out.empty() || options.out == ".") return name;
     std::string path = options.out;
     if (path.back() != '/') path += '/';
     return path + name;
+}
+
+bool parse_scaling(const std::string& text, Scaling& out) {
+    static const struct {
+        const char* name;
+        Scaling value;
+    } kNames[] = {{"auto", Scaling::Auto}, {"integer", Scaling::Integer}, {"fit", Scaling::Fit}, {"sharp", Scaling::Sharp}};
+    for (const auto& n : kNames) {
+        if (text == n.name) {
+            out = n.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+Scaling scaling_in_use(Scaling chosen, bool fullscreen) {
+    if (chosen != Scaling::Auto) return chosen;
+    return fullscreen ? Scaling::Sharp : Scaling::Integer;
+}
+
+bool parse_pad(const std::string& text, PadChoice& out) {
+    if (text != "keys" && text != "stick") return false;
+    out = text == "keys" ? PadChoice::Keys : PadChoice::Stick;
+    return true;
 }
 
 int64_t local_now() {
@@ -238,7 +269,13 @@ void print_usage(FILE* out) {
         "  --audio FILE.wav      write the sound output to a WAV file\n"
         "  --fullscreen          start in fullscreen (F11 switches)\n"
         "  --scale N             window size as N times 640 x 480\n"
-        "  --scaling integer|fit window: whole multiples of 640 x 480 (default) or fill at 4:3\n"
+        "  --scaling auto|integer|fit|sharp\n"
+        "                        window: whole multiples of 640 x 480, fill at 4:3 with\n"
+        "                        nearest pixels, or sharp (whole multiples, then smoothed to\n"
+        "                        fill at 4:3); auto (default) is sharp in fullscreen, else integer\n"
+        "  --pad keys|stick      a game pad as the keyboard (default) or as the PC's stick\n"
+        "  --volume N            window: the sound's volume, 0 to 100 percent (default 100;\n"
+        "                        Ctrl+minus and Ctrl+equals change it while the game runs)\n"
         "  --pause-inactive      window: the game stands still while the window lacks focus\n"
         "  --record FILE         write a journal of every input of the run to FILE\n"
         "  --replay FILE         play a journal back (headless: the same run, bit for bit)\n"

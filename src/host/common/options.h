@@ -12,6 +12,19 @@
 
 namespace host {
 
+// How the window scales the picture: whole multiples of 640 x 480, the
+// largest 4:3 area with nearest pixels, or that area through a sharp
+// prescale (whole multiples, then a smooth last step).  Auto is sharp in
+// fullscreen and integer in a window.
+enum class Scaling { Auto, Integer, Fit, Sharp };
+
+// How a game pad reaches the PC (host/common/controls.h).
+enum class PadChoice { Keys, Stick };
+
+// The longest run: --seconds takes at most a week of machine time, and a
+// replay runs for that long at most.
+constexpr double kLongestRunSeconds = 7 * 86400.0;
+
 struct Options {
     bool headless = false;
     std::string script;        // headless input script ("" = none)
@@ -29,7 +42,9 @@ struct Options {
     uint32_t heap_kb = 500;
     std::string renderer;      // window host: "" or "auto" = choose, else a renderer's name
     bool verbose = false;      // window host: say what it chose (renderer, sound device)
-    bool scaling_fit = false;  // window: fill the window at 4:3 instead of whole multiples
+    Scaling scaling = Scaling::Auto;  // window: how the picture fills it
+    PadChoice pad = PadChoice::Keys;  // window and headless: the pad as keys or as the stick
+    int volume = 100;                 // window: the sound's master volume in percent
     bool pause_inactive = false;  // window: the machine stands still while the window lacks focus
     std::string record;        // journal of the run's input to write ("" = none)
     std::string replay;        // journal to play back instead of live input ("" = none)
@@ -66,6 +81,13 @@ std::string in_out_dir(const Options& options, const std::string& name);
 
 // The host's local time of day, as seconds since the epoch read as UTC.
 int64_t local_now();
+
+// "auto", "integer", "fit" or "sharp"; false for anything else.
+bool parse_scaling(const std::string& text, Scaling& out);
+// The scaling a window uses, Auto resolved by whether it is fullscreen.
+Scaling scaling_in_use(Scaling chosen, bool fullscreen);
+// "keys" or "stick"; false for anything else.
+bool parse_pad(const std::string& text, PadChoice& out);
 
 // The usage text of --help.
 void print_usage(FILE* out);

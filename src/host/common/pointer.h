@@ -9,6 +9,9 @@
 // it again and is not given to the game.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+
 namespace host {
 
 // Whole units of `value` * `num` / `den`, keeping what is left in `acc`
@@ -56,6 +59,21 @@ public:
 
     bool holds() const { return held_; }
 
+    // Taps on a touch screen.  A tap at (`x`, `y`) of the picture shown
+    // `width` x `height` puts the driver's position there (unless the
+    // program steers by the mouse's motion, which a jump would disturb) and
+    // presses the left button at machine time `clock`.  The program looks at
+    // the buttons once a frame, so the button stays down for two of its
+    // frames of machine time before it is let go, and a tap that comes
+    // meanwhile waits as long after that release, so that each press is a
+    // new one to the program.
+    void tap(int x, int y, int width, int height, uint64_t clock);
+    // Lets go of a tap's button, or presses the next one, when due at
+    // machine time `clock`; the host calls it whenever it looks for input.
+    void taps_due(uint64_t clock);
+    // Two frames at the program's two frames a tick.
+    static constexpr uint64_t kTapHold = 65536;
+
 private:
     void ask(bool on);
 
@@ -66,6 +84,15 @@ private:
     unsigned buttons_ = 0;      // held, as the machine knows them
     unsigned swallowed_ = 0;    // buttons whose release is not the game's
     long acc_x_ = 0, acc_y_ = 0;  // motion not yet a whole mickey
+
+    struct Tap {
+        int x, y, width, height;
+    };
+    void press_tap(const Tap& t, uint64_t clock);
+    std::deque<Tap> taps_;        // taps waiting for their turn
+    bool tap_down_ = false;       // a tap's button is down
+    bool tap_after_ = false;      // a tap's button was let go: the next one waits
+    uint64_t tap_since_ = 0;      // when it went down or, after it, up
 };
 
 }  // namespace host

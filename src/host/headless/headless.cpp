@@ -41,6 +41,7 @@ bool HeadlessHost::open(const Options& options, std::string& error) {
         end_ = 10 * pc::kPitHz;
     }
     player_.load(std::move(script));
+    pad_.set_mode(options.pad == PadChoice::Stick ? PadMode::Stick : PadMode::Keys);
     next_due_ = 0;
     peripherals_.set_printer_path(in_out_dir(options, "kestrion.prn"));
 
@@ -82,10 +83,13 @@ bool HeadlessHost::finish() {
 uint64_t HeadlessHost::sync(uint64_t clock) {
     if (clock < last_) clock = last_;
     last_ = clock;
+    pad_.tick(int64_t(clock * 1000000 / pc::kPitHz));
     // Most PC calls find nothing due: one comparison.
     if (clock < next_due_) return clock;
     // The input that is due goes into the machine's inbox, which the
-    // machine takes when this call returns.
+    // machine takes when this call returns.  A pad mapped as the stick is
+    // plugged in from the start.
+    pad_.attach();
     player_.run_due(clock, *this);
     if (!closing_ && clock >= end_) close();
     if (closing_ && clock >= close_time_ + kCloseGrace) {
@@ -122,6 +126,10 @@ void HeadlessHost::mouse(int dx, int dy, unsigned buttons) {
 }
 
 void HeadlessHost::joy(double x, double y, unsigned buttons) { pc::inbox().joy_input(x, y, buttons); }
+
+void HeadlessHost::pad_button(PadButton b, bool down) { pad_.button(b, down); }
+
+void HeadlessHost::pad_axis(PadAxis a, double value) { pad_.axis(a, value); }
 
 void HeadlessHost::shot(const std::string& name, bool mono) {
     if (journal_) journal_->note_shot(name, mono);

@@ -43,11 +43,14 @@ private:
     void key_byte(uint8_t code) override;
     void mouse(int dx, int dy, unsigned buttons) override;
     void joy(double x, double y, unsigned buttons) override;
+    void pad_button(PadButton b, bool down) override;
+    void pad_axis(PadAxis a, double value) override;
     void shot(const std::string& name, bool mono) override;
     void close() override;
 
     Options options_;
     ScriptPlayer player_;
+    PadControls pad_;
     Peripherals peripherals_;
     uint64_t end_ = 0;
     uint64_t last_ = 0;

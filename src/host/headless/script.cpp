@@ -5,9 +5,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "host/common/input_file.h"
+#include "host/common/keyboard.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -43,31 +44,6 @@ const KeyName kKeys[] = {
     {"end", 0x4F, true},        {"down", 0x50, true},      {"pgdn", 0x51, true},       {"insert", 0x52, true},
     {"delete", 0x53, true},
 };
-
-// The characters `type` can produce on a US keyboard: the key and whether
-// Shift is held for it.
-bool char_key(char c, uint8_t& code, bool& shift) {
-    static const char plain[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./ ";
-    static const char shifted[] = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>? ";
-    static const uint8_t codes[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
-                                    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
-                                    0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
-                                    0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x39};
-    static_assert(sizeof(plain) == sizeof(shifted) && sizeof(plain) - 1 == sizeof(codes), "table sizes");
-    for (size_t i = 0; i < sizeof(codes); ++i) {
-        if (plain[i] == c) {
-            code = codes[i];
-            shift = false;
-            return true;
-        }
-        if (shifted[i] == c && c != ' ') {
-            code = codes[i];
-            shift = true;
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -245,7 +221,7 @@ bool verb_type(Parse& p, const Line& l) {
     for (char c : text_part) {
         uint8_t code;
         bool shift;
-        if (!char_key(c, code, shift)) return p.bad(std::string("type cannot type '") + c + "'");
+        if (!set1_char(c, code, shift)) return p.bad(std::string("type cannot type '") + c + "'");
         ScriptEvent ev = p.event(ScriptEvent::Key);
         if (shift) ev.bytes.push_back(0x2A);
         ev.bytes.push_back(code);
@@ -282,16 +258,21 @@ bool down_or_up(Parse& p, const Line& l, bool& down) {
     return true;
 }
 
-bool verb_click(Parse& p, const Line& l) {
-    if (!l.args(1)) return p.bad("click needs left, right or middle");
-    ScriptEvent ev;
-    if (!mouse_button(p, l.w[1], ev)) return false;
+// A button event down now and up a moment later.
+bool press_and_release(Parse& p, ScriptEvent ev) {
     ev.down = true;
     p.add(ev);
     ev.at = p.now + kReleaseDelay;
     ev.down = false;
     p.add(ev);
     return true;
+}
+
+bool verb_click(Parse& p, const Line& l) {
+    if (!l.args(1)) return p.bad("click needs left, right or middle");
+    ScriptEvent ev;
+    if (!mouse_button(p, l.w[1], ev)) return false;
+    return press_and_release(p, ev);
 }
 
 bool verb_button(Parse& p, const Line& l) {
@@ -319,6 +300,36 @@ bool verb_joybutton(Parse& p, const Line& l) {
     if (!down_or_up(p, l, ev.down)) return false;
     ev.mask = 1u << (n - 1);
     p.out.uses_stick = true;
+    p.add(ev);
+    return true;
+}
+
+// `pad BUTTON down|up`, `pad BUTTON` (down, and up a moment later) and
+// `pad AXIS VALUE` (-1 to 1): the game pad, through the pad's mapping as the
+// run goes.
+bool verb_pad(Parse& p, const Line& l) {
+    const char* usage = "pad needs a button (a, b, x, y, start, back, lb, rb, dpup, dpdown, dpleft, dpright) "
+                        "with down or up, or an axis (leftx, lefty, lefttrigger, righttrigger) and a value from -1 to 1";
+    if (l.w.size() < 2 || l.w.size() > 3) return p.bad(usage);
+    const std::string name = lower(l.w[1]);
+    PadButton b;
+    PadAxis a;
+    if (pad_button_named(name, b)) {
+        ScriptEvent ev = p.event(ScriptEvent::PadButton);
+        ev.mask = unsigned(b);
+        if (l.args(1)) return press_and_release(p, ev);
+        if (!down_or_up(p, l, ev.down)) return false;
+        p.add(ev);
+        return true;
+    }
+    if (!pad_axis_named(name, a) || !l.args(2)) return p.bad(usage);
+    const std::string& v = l.w[2];
+    const bool negative = !v.empty() && v[0] == '-';
+    double value = 0;
+    if (!parse_decimal(negative ? v.substr(1) : v, value) || value > 1.0) return p.bad(usage);
+    ScriptEvent ev = p.event(ScriptEvent::PadAxis);
+    ev.mask = unsigned(a);
+    ev.jx = negative ? -value : value;
     p.add(ev);
     return true;
 }
@@ -361,6 +372,7 @@ const VerbName kVerbs[] = {
     {"wait", verb_wait},   {"key", verb_key},     {"down", verb_down},           {"up", verb_up},
     {"type", verb_type},   {"mouse", verb_mouse}, {"click", verb_click},         {"button", verb_button},
     {"joy", verb_joy},     {"shot", verb_shot},   {"joybutton", verb_joybutton}, {"exit", verb_exit},
+    {"pad", verb_pad},
 };
 
 // The verb of a command in lower case, or null.
@@ -418,14 +430,12 @@ bool parse_script(const std::string& text, Script& out, std::string& error) {
 }
 
 bool load_script(const std::string& path, Script& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot read the script";
+    std::string text, why;
+    if (!read_input_file(path, kInputFileLimit, text, why)) {
+        error = path + ": cannot read the script: " + why;
         return false;
     }
-    std::ostringstream text;
-    text << f.rdbuf();
-    if (!parse_script(text.str(), out, error)) {
+    if (!parse_script(text, out, error)) {
         error = path + ":" + error;
         return false;
     }
@@ -460,6 +470,12 @@ bool ScriptPlayer::run_due(uint64_t clock, ScriptSink& sink) {
         case ScriptEvent::JoyButton:
             joy_buttons_ = ev.down ? (joy_buttons_ | ev.mask) : (joy_buttons_ & ~ev.mask);
             sink.joy(joy_x_, joy_y_, joy_buttons_);
+            break;
+        case ScriptEvent::PadButton:
+            sink.pad_button(PadButton(ev.mask), ev.down);
+            break;
+        case ScriptEvent::PadAxis:
+            sink.pad_axis(PadAxis(ev.mask), ev.jx);
             break;
         case ScriptEvent::Shot:
             sink.shot(ev.name, ev.mono);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/controls.h"
+
 namespace host {
 
 // Set-1 make code of a key name ("a", "f1", "up", "rctrl" ...), E0h prefix
@@ -15,15 +17,15 @@ std::vector<uint8_t> key_make(const std::string& name);
 std::vector<uint8_t> key_break(const std::vector<uint8_t>& make);
 
 struct ScriptEvent {
-    enum Kind { Key, MouseMove, MouseButton, JoyMove, JoyButton, Shot, Exit };
+    enum Kind { Key, MouseMove, MouseButton, JoyMove, JoyButton, PadButton, PadAxis, Shot, Exit };
     uint64_t at = 0;              // machine time, in PIT clocks from the start
     Kind kind = Key;
     int line = 0;                 // script line it came from
     std::vector<uint8_t> bytes;   // Key: scan code bytes to send
     int x = 0, y = 0;             // MouseMove: the motion in mickeys
-    double jx = 0, jy = 0;        // JoyMove
-    unsigned mask = 0;            // MouseButton / JoyButton: the button's bit
-    bool down = false;            // MouseButton / JoyButton
+    double jx = 0, jy = 0;        // JoyMove; PadAxis: the value in jx
+    unsigned mask = 0;            // MouseButton / JoyButton: the button's bit; PadButton / PadAxis: which
+    bool down = false;            // MouseButton / JoyButton / PadButton
     std::string name;             // Shot: file name
     bool mono = false;            // Shot: of the monochrome monitor
 };
@@ -39,7 +41,8 @@ struct Script {
 // line ("LINE: what is wrong").
 bool parse_script(const std::string& text, Script& out, std::string& error);
 
-// Reads and parses a script file; errors name the file and the line.
+// Reads and parses a script file (a regular file of at most kInputFileLimit
+// bytes, see host/common/input_file.h); errors name the file and the line.
 bool load_script(const std::string& path, Script& out, std::string& error);
 
 // What the timeline drives.  The headless host passes it on to the machine;
@@ -52,6 +55,9 @@ public:
     // buttons held.
     virtual void mouse(int dx, int dy, unsigned buttons) = 0;
     virtual void joy(double x, double y, unsigned buttons) = 0;
+    // The game pad, which the sink maps as the host's pad would.
+    virtual void pad_button(host::PadButton, bool) {}
+    virtual void pad_axis(host::PadAxis, double) {}
     // A screenshot of the screen, or of the monochrome monitor when `mono`.
     virtual void shot(const std::string& name, bool mono) = 0;
     virtual void close() = 0;

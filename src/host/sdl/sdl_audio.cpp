@@ -11,6 +11,7 @@
 // would otherwise leave a backlog that is either heard late or lost.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +47,7 @@ bool chosen_missing = false;  // it could not be opened; the default was tried
 // and when the callback last ran.
 std::atomic<uint64_t> refused{0}, refused_still{0};
 std::atomic<int64_t> last_callback_ns{0};
+std::atomic<int> volume{100};  // percent of the sound the device plays
 // When the device was opened, first called back, and first called back
 // after it had had time to play (it had started).
 int64_t opened_ns = 0;
@@ -69,7 +71,12 @@ void SDLCALL callback(void*, Uint8* stream, int len) {
         // fills its buffers first asks several times at once).
         started_ns.store(now, std::memory_order_release);
     }
-    feed.fill(queue, reinterpret_cast<int16_t*>(stream), size_t(len) / sizeof(int16_t), now);
+    int16_t* out = reinterpret_cast<int16_t*>(stream);
+    const size_t n = size_t(len) / sizeof(int16_t);
+    feed.fill(queue, out, n, now);
+    const int v = volume.load(std::memory_order_relaxed);
+    if (v < 100)
+        for (size_t i = 0; i < n; ++i) out[i] = int16_t(out[i] * v / 100);
 }
 
 bool open_device() {
@@ -150,6 +157,8 @@ void audio_device_close() {
 
 void audio_device_choose(const std::string& name) { chosen = name; }
 bool audio_device_chosen_missing() { return chosen_missing; }
+
+void audio_device_set_volume(int percent) { volume.store(std::clamp(percent, 0, 100), std::memory_order_relaxed); }
 
 void audio_device_pause(bool paused) {
     if (device) SDL_PauseAudioDevice(device, paused ? 1 : 0);

@@ -86,9 +86,11 @@ struct SdlHost::Impl final : Pacer::Hooks {
     void release_all_keys() {
         pc::inbox().key_bytes(keyboard.release_all());
         mouse.release_buttons();
+        pad.let_go();  // without the focus the pad's events stop coming
     }
 
     void on_key(const SDL_KeyboardEvent& e) {
+        if (volume_key(e)) return;
         if (e.type == SDL_KEYDOWN) {
             if (window_key(e)) return;
             if (e.repeat) return;  // the PC keyboard makes its own repeats
@@ -97,6 +99,20 @@ struct SdlHost::Impl final : Pacer::Hooks {
             if (window_key(e)) return;
             pc::inbox().key_bytes(keyboard.up(e.keysym.scancode));
         }
+    }
+
+    // Ctrl+minus and Ctrl+equals (or the keypad's minus and plus) turn the
+    // sound down and up by a tenth; the PC never sees those keys.
+    bool volume_key(const SDL_KeyboardEvent& e) {
+        const SDL_Scancode k = e.keysym.scancode;
+        const bool down = k == SDL_SCANCODE_MINUS || k == SDL_SCANCODE_KP_MINUS;
+        const bool up = k == SDL_SCANCODE_EQUALS || k == SDL_SCANCODE_KP_PLUS;
+        if ((!down && !up) || !(e.keysym.mod & KMOD_CTRL)) return false;
+        if (e.type == SDL_KEYDOWN) {
+            options.volume = std::clamp(options.volume + (up ? 10 : -10), 0, 100);
+            audio_device_set_volume(options.volume);
+        }
+        return true;
     }
 
     // F11, Alt+Enter and F12 are the window's, never the PC's.
@@ -135,6 +151,7 @@ struct SdlHost::Impl final : Pacer::Hooks {
     void toggle_fullscreen() {
         fullscreen_switch.toggle(window);
         fullscreen = fullscreen_switch.on();
+        screen.set_fullscreen(fullscreen);
         redraw();  // into the new size
     }
 
@@ -304,6 +321,7 @@ struct SdlHost::Impl final : Pacer::Hooks {
             if (mouse.captured() != captured) events.sent();
         }
         pc::inbox().key_bytes(keyboard.repeat(micros(now_ns)));
+        pad.tick(micros(now_ns));
         return input;
     }
 };
@@ -353,7 +371,10 @@ bool SdlHost::open(const Options& options, std::string& error) {
     m.mouse.attach(m.window);
     m.events.attach(m.window);
     m.pad.set_deadzone(options.joy_deadzone / 100.0);
-    m.screen.set_fit(options.scaling_fit);
+    m.pad.set_mode(options.pad == PadChoice::Stick ? PadMode::Stick : PadMode::Keys);
+    m.screen.set_scaling(options.scaling);
+    m.screen.set_fullscreen(m.fullscreen);
+    audio_device_set_volume(options.volume);
     if (!m.screen.open(m.window, options.renderer, error)) {
         error = "cannot draw into the window: " + error;
         SDL_DestroyWindow(m.window);

@@ -1,20 +1,41 @@
-// Pads through SDL's game-controller mappings (left stick for the axes, A or
-// Cross for button 1, B or Circle for button 2, X and Y for 3 and 4, the
-// D-pad as a full deflection), and plain joysticks where SDL knows no mapping
-// (axes 0 and 1, buttons 0 to 3, the first hat as a D-pad).  The first pad
-// plugged in is the stick; one plugged in while the game runs works at once.
-// Pulled out, the stick centres and its buttons let go; another pad still
-// plugged in takes over.  Until a pad is seen the game port reads as a PC
-// with no stick.
-
+// Pads through SDL's game-controller mappings (the left stick, the
+// triggers, A or Cross, B or Circle, X, Y, Start, Back, the shoulder buttons
+// and the D-pad), and plain joysticks where SDL knows no mapping (axes 0 and
+// 1 as the left stick, buttons 0 to 3 as A, B, X and Y, the first hat as the
+// D-pad).  What they give the PC is the pad's mapping's (controls.cpp).  The
+// first pad plugged in plays; one plugged in while the game runs works at
+// once.  Pulled out, everything it held lets go; another pad still plugged
+// in takes over.
 #include "host/sdl/sdl_pad.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pc/machine.h"
-
 namespace host {
+
+namespace {
+
+// SDL's buttons that the mapping uses, and what they are to it.
+bool pad_button_of(int sdl_button, PadButton& out) {
+    switch (sdl_button) {
+    case SDL_CONTROLLER_BUTTON_A: out = PadButton::A; return true;
+    case SDL_CONTROLLER_BUTTON_B: out = PadButton::B; return true;
+    case SDL_CONTROLLER_BUTTON_X: out = PadButton::X; return true;
+    case SDL_CONTROLLER_BUTTON_Y: out = PadButton::Y; return true;
+    case SDL_CONTROLLER_BUTTON_START: out = PadButton::Start; return true;
+    case SDL_CONTROLLER_BUTTON_BACK: out = PadButton::Back; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = PadButton::LB; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = PadButton::RB; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = PadButton::DpUp; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = PadButton::DpDown; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::DpLeft; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::DpRight; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: out = PadButton::RS; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
 
 void SdlPad::set_deadzone(double fraction) { deadzone_ = std::clamp(fraction, 0.0, 0.9); }
 
@@ -28,17 +49,6 @@ double SdlPad::deflection(int value) const {
 
 bool SdlPad::ours(SDL_JoystickID id) const { return (controller_ || joystick_) && id == id_; }
 
-void SdlPad::report() {
-    const double x = dpad_x_ ? double(dpad_x_) : stick_x_;
-    const double y = dpad_y_ ? double(dpad_y_) : stick_y_;
-    pc::inbox().joy_input(x, y, buttons_);
-}
-
-void SdlPad::button(unsigned bit, bool down) {
-    buttons_ = down ? (buttons_ | bit) : (buttons_ & ~bit);
-    report();
-}
-
 void SdlPad::open(int device_index) {
     if (controller_ || joystick_) return;
     if (SDL_IsGameController(device_index)) {
@@ -49,19 +59,14 @@ void SdlPad::open(int device_index) {
         if (joystick_) id_ = SDL_JoystickInstanceID(joystick_);
     }
     if (!controller_ && !joystick_) return;
-    stick_x_ = stick_y_ = 0;
-    dpad_x_ = dpad_y_ = 0;
-    buttons_ = 0;
-    report();
+    hat_x_ = hat_y_ = 0;
+    controls_.attach();
 }
 
 void SdlPad::pulled_out(SDL_JoystickID id) {
     if (!ours(id)) return;
     close();
-    stick_x_ = stick_y_ = 0;
-    dpad_x_ = dpad_y_ = 0;
-    buttons_ = 0;
-    report();  // centred and let go, still plugged in as far as the game knows
+    controls_.detach();
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         if (SDL_JoystickGetDeviceInstanceID(i) == id) continue;
         open(i);
@@ -75,6 +80,20 @@ void SdlPad::close() {
     controller_ = nullptr;
     joystick_ = nullptr;
     id_ = -1;
+    hat_x_ = hat_y_ = 0;
+}
+
+void SdlPad::hat(int x, int y) {
+    if (x != hat_x_) {
+        if (hat_x_) controls_.button(hat_x_ < 0 ? PadButton::DpLeft : PadButton::DpRight, false);
+        if (x) controls_.button(x < 0 ? PadButton::DpLeft : PadButton::DpRight, true);
+    }
+    if (y != hat_y_) {
+        if (hat_y_) controls_.button(hat_y_ < 0 ? PadButton::DpUp : PadButton::DpDown, false);
+        if (y) controls_.button(y < 0 ? PadButton::DpUp : PadButton::DpDown, true);
+    }
+    hat_x_ = x;
+    hat_y_ = y;
 }
 
 bool SdlPad::on_event(const SDL_Event& e) {
@@ -93,46 +112,40 @@ bool SdlPad::on_event(const SDL_Event& e) {
         return true;
     case SDL_CONTROLLERAXISMOTION:
         if (!controller_ || e.caxis.which != id_) return true;
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick_x_ = deflection(e.caxis.value);
-        else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick_y_ = deflection(e.caxis.value);
-        else return true;
-        report();
+        switch (e.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: controls_.axis(PadAxis::LeftX, deflection(e.caxis.value)); break;
+        case SDL_CONTROLLER_AXIS_LEFTY: controls_.axis(PadAxis::LeftY, deflection(e.caxis.value)); break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: controls_.axis(PadAxis::LeftTrigger, deflection(e.caxis.value)); break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: controls_.axis(PadAxis::RightTrigger, deflection(e.caxis.value)); break;
+        case SDL_CONTROLLER_AXIS_RIGHTX: controls_.axis(PadAxis::RightX, deflection(e.caxis.value)); break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: controls_.axis(PadAxis::RightY, deflection(e.caxis.value)); break;
+        default: break;
+        }
         return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
         if (!controller_ || e.cbutton.which != id_) return true;
-        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-        switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: button(1, down); break;
-        case SDL_CONTROLLER_BUTTON_B: button(2, down); break;
-        case SDL_CONTROLLER_BUTTON_X: button(4, down); break;
-        case SDL_CONTROLLER_BUTTON_Y: button(8, down); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: dpad_x_ = down ? -1 : (dpad_x_ == -1 ? 0 : dpad_x_); report(); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: dpad_x_ = down ? 1 : (dpad_x_ == 1 ? 0 : dpad_x_); report(); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: dpad_y_ = down ? -1 : (dpad_y_ == -1 ? 0 : dpad_y_); report(); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: dpad_y_ = down ? 1 : (dpad_y_ == 1 ? 0 : dpad_y_); report(); break;
-        default: break;
-        }
+        PadButton b;
+        if (pad_button_of(e.cbutton.button, b)) controls_.button(b, e.type == SDL_CONTROLLERBUTTONDOWN);
         return true;
     }
     case SDL_JOYAXISMOTION:
         if (!joystick_ || e.jaxis.which != id_) return true;
-        if (e.jaxis.axis == 0) stick_x_ = deflection(e.jaxis.value);
-        else if (e.jaxis.axis == 1) stick_y_ = deflection(e.jaxis.value);
-        else return true;
-        report();
+        if (e.jaxis.axis == 0) controls_.axis(PadAxis::LeftX, deflection(e.jaxis.value));
+        else if (e.jaxis.axis == 1) controls_.axis(PadAxis::LeftY, deflection(e.jaxis.value));
         return true;
     case SDL_JOYHATMOTION:
         if (!joystick_ || e.jhat.which != id_ || e.jhat.hat != 0) return true;
-        dpad_x_ = (e.jhat.value & SDL_HAT_LEFT) ? -1 : (e.jhat.value & SDL_HAT_RIGHT) ? 1 : 0;
-        dpad_y_ = (e.jhat.value & SDL_HAT_UP) ? -1 : (e.jhat.value & SDL_HAT_DOWN) ? 1 : 0;
-        report();
+        hat((e.jhat.value & SDL_HAT_LEFT) ? -1 : (e.jhat.value & SDL_HAT_RIGHT) ? 1 : 0,
+            (e.jhat.value & SDL_HAT_UP) ? -1 : (e.jhat.value & SDL_HAT_DOWN) ? 1 : 0);
         return true;
     case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
+    case SDL_JOYBUTTONUP: {
         if (!joystick_ || e.jbutton.which != id_ || e.jbutton.button > 3) return true;
-        button(1u << e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
+        static const PadButton kFour[] = {PadButton::A, PadButton::B, PadButton::X, PadButton::Y};
+        controls_.button(kFour[e.jbutton.button], e.type == SDL_JOYBUTTONDOWN);
         return true;
+    }
     default:
         return false;
     }

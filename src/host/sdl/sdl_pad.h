@@ -1,7 +1,10 @@
-// The window host's game pads and joysticks as the PC's analogue stick.
+// The window host's game pads and joysticks, through the pad's mapping
+// (host/common/controls.h): as the keyboard or as the PC's analogue stick.
 #pragma once
 
 #include <SDL.h>
+
+#include "host/common/controls.h"
 
 namespace host {
 
@@ -10,11 +13,17 @@ public:
     // Deflections inside this fraction of the travel (0 .. 0.9) read as the
     // centre; the rest is spread over the whole travel.
     void set_deadzone(double fraction);
+    void set_mode(PadMode mode) { controls_.set_mode(mode); }
+    // The host's time, for the right stick's pointer.
+    void tick(int64_t now_us) { controls_.tick(now_us); }
     // Takes the pads' events (plugged in, pulled out, sticks, buttons and
     // the D-pad).  True when the event was one of them.
     bool on_event(const SDL_Event& e);
     // Lets go of everything the pad held (the program ends).
     void close();
+    // Lets go of the keys and buttons the pad holds, as if it had been let
+    // go (the window lost the focus); it goes on working.
+    void let_go() { controls_.detach(); }
 
     // A raw axis value (-32768 .. 32767) as a deflection -1 .. 1 through
     // the dead zone.
@@ -24,16 +33,14 @@ private:
     void open(int device_index);
     void pulled_out(SDL_JoystickID id);
     bool ours(SDL_JoystickID id) const;
-    void report();
-    void button(unsigned bit, bool down);
+    void hat(int x, int y);
 
     SDL_GameController* controller_ = nullptr;
     SDL_Joystick* joystick_ = nullptr;  // a stick SDL has no mapping for
     SDL_JoystickID id_ = -1;
     double deadzone_ = 0.10;
-    double stick_x_ = 0, stick_y_ = 0;  // after the dead zone
-    int dpad_x_ = 0, dpad_y_ = 0;       // -1, 0, 1 while the D-pad is held
-    unsigned buttons_ = 0;              // bits 0..3 = buttons 1..4
+    int hat_x_ = 0, hat_y_ = 0;  // a plain joystick's hat: -1, 0, 1
+    PadControls controls_;
 };
 
 }  // namespace host

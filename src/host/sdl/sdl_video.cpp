@@ -21,6 +21,13 @@ namespace {
 
 constexpr unsigned kGlRenderer = 0x1F01;  // glGetString's GL_RENDERER
 
+// The part inside a picture of pw x ph pixels; false when none of it is.
+bool clip(pc::Rect& part, int pw, int ph) {
+    part.w = std::min(part.w, pw - part.x);
+    part.h = std::min(part.h, ph - part.y);
+    return part.x >= 0 && part.y >= 0 && part.w > 0 && part.h > 0;
+}
+
 bool is_gl_family(const char* name) { return name && std::strncmp(name, "opengl", 6) == 0; }
 
 // The OpenGL renderer string of the context that a GL renderer just made
@@ -138,6 +145,8 @@ bool Screen::open_renderer(int index, std::string& error) {
 }
 
 void Screen::close() {
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
+    prescaled_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     texture_ = nullptr;
@@ -173,17 +182,19 @@ bool Screen::flip() {
     if (!pending_) return false;
     pending_ = false;
     if (renderer_) {
-        // A GPU's back buffer is undefined after every present: the bars
-        // and the whole screen are drawn each time.
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
         // The view is worked out in the output's own pixels, which on a
         // high-DPI display are more than the window's points.
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        const pc::Rect v = screen_view(ow, oh, fit_);
+        const pc::Rect v = view_in(ow, oh);
         const SDL_Rect dst{v.x, v.y, v.w, v.h};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        if (scaling() != Scaling::Sharp || !draw_sharp(dst)) {
+            // A GPU's back buffer is undefined after every present: the bars
+            // and the whole screen are drawn each time.
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        }
         SDL_RenderPresent(renderer_);
         return true;
     }
@@ -197,6 +208,41 @@ bool Screen::flip() {
     return true;
 }
 
+// The picture goes up by nearest pixels to the largest whole multiple that
+// fits the view, and from there smoothly to the view: every line of the
+// picture keeps one width, with soft edges.  False when the renderer cannot
+// draw into a texture (the picture then goes up as for fit).
+bool Screen::draw_sharp(const SDL_Rect& dst) {
+    if (!texture_ || texture_w_ <= 0 || texture_h_ <= 0) return false;
+    const int k = std::max(1, std::min(dst.w / texture_w_, dst.h / texture_h_));
+    const int pw = texture_w_ * k, ph = texture_h_ * k;
+    if (!prescaled_ || prescaled_w_ != pw || prescaled_h_ != ph) {
+        if (prescaled_) SDL_DestroyTexture(prescaled_);
+        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, pw, ph);
+        prescaled_w_ = pw;
+        prescaled_h_ = ph;
+        if (!prescaled_) return false;
+        SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    if (SDL_SetRenderTarget(renderer_, prescaled_) != 0) return false;
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
+    return true;
+}
+
+void Screen::sent(const SDL_Rect& area) {
+    if (dirty_.w <= 0 || dirty_.h <= 0) {
+        dirty_ = area;
+    } else {
+        SDL_UnionRect(&dirty_, &area, &dirty_);
+    }
+    pending_ = true;
+}
+
 bool Screen::fetch_surface() {
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s) return false;
@@ -205,7 +251,7 @@ bool Screen::fetch_surface() {
     surface_w_ = s->w;
     surface_h_ = s->h;
     // The screen's area, centred; black bars around it.
-    const pc::Rect v = screen_view(s->w, s->h, fit_);
+    const pc::Rect v = view_in(s->w, s->h);
     view_ = SDL_Rect{v.x, v.y, v.w, v.h};
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     map_w_ = map_h_ = 0;
@@ -215,6 +261,10 @@ bool Screen::fetch_surface() {
 }
 
 void Screen::scale_into_surface(const pc::Picture& picture, pc::Rect part) {
+    if (scaling() == Scaling::Sharp) {
+        sharp_into_surface(picture, part);
+        return;
+    }
     const bool was_invalid = invalid_;
     if (!fetch_surface() || view_.w <= 0 || view_.h <= 0) return;
     const int pw = picture.width, ph = picture.height;
@@ -228,9 +278,7 @@ void Screen::scale_into_surface(const pc::Picture& picture, pc::Rect part) {
         map_h_ = ph;
         part = pc::Rect{0, 0, pw, ph};
     }
-    part.w = std::min(part.w, pw - part.x);
-    part.h = std::min(part.h, ph - part.y);
-    if (part.x < 0 || part.y < 0 || part.w <= 0 || part.h <= 0) return;
+    if (!clip(part, pw, ph)) return;
     // The view columns and rows whose source lies inside the part.
     auto first_of = [](int src, int view, int size) { return int((int64_t(src) * view + size - 1) / size); };
     const int x0 = first_of(part.x, view_.w, pw), x1 = first_of(part.x + part.w, view_.w, pw);
@@ -279,12 +327,163 @@ void Screen::scale_into_surface(const pc::Picture& picture, pc::Rect part) {
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     const SDL_Rect area{view_.x + x0, view_.y + y0, n, y1 - y0};
-    if (dirty_.w <= 0 || dirty_.h <= 0) {
-        dirty_ = area;
-    } else {
-        SDL_UnionRect(&dirty_, &area, &dirty_);
+    sent(area);
+}
+
+std::vector<ScaleTap> sharp_taps(int view, int size, int factor) {
+    std::vector<ScaleTap> taps(size_t(std::max(view, 0)));
+    if (view <= 0 || size <= 0) return taps;
+    const int64_t k = std::max(1, factor);
+    const int64_t big = int64_t(size) * k;  // the prescaled size
+    for (int x = 0; x < view; ++x) {
+        // The centre of view pixel x in prescaled pixels, less a half, in
+        // 1/256ths: between prescaled pixels i and i + 1.
+        int64_t u = ((2 * int64_t(x) + 1) * big - view) * 256 / (2 * int64_t(view));
+        if (u < 0) u = 0;
+        const int64_t i = std::min(u / 256, big - 1), i1 = std::min(i + 1, big - 1);
+        ScaleTap& t = taps[size_t(x)];
+        t.first = int(i / k);
+        t.second = int(i1 / k);
+        t.weight = t.first == t.second ? 0 : int(u % 256);
     }
-    pending_ = true;
+    return taps;
+}
+
+namespace {
+
+uint32_t blend(uint32_t a, uint32_t b, int w) {
+    const uint32_t v = uint32_t(256 - w), u = uint32_t(w);
+    const uint32_t rb = (((a & 0xFF00FF) * v + (b & 0xFF00FF) * u) >> 8) & 0xFF00FF;
+    const uint32_t g = (((a & 0xFF00) * v + (b & 0xFF00) * u) >> 8) & 0xFF00;
+    return rb | g;
+}
+
+// The view positions [first, end) whose taps reach into the picture's
+// [from, to).
+void reach(const std::vector<ScaleTap>& taps, int from, int to, int& first, int& end) {
+    first = int(std::partition_point(taps.begin(), taps.end(), [&](const ScaleTap& t) { return t.second < from; }) -
+                taps.begin());
+    end = int(std::partition_point(taps.begin(), taps.end(), [&](const ScaleTap& t) { return t.first < to; }) -
+              taps.begin());
+}
+
+}  // namespace
+
+void Screen::sharp_into_surface(const pc::Picture& picture, pc::Rect part) {
+    constexpr int kChunk = 32;  // view pixels looked at together
+    const bool was_invalid = invalid_;
+    if (!fetch_surface() || view_.w <= 0 || view_.h <= 0) return;
+    const int pw = picture.width, ph = picture.height;
+    if (was_invalid || map_w_ != pw || map_h_ != ph) {
+        // Both directions prescale by one factor, the largest whole one at
+        // which the picture fits the view.
+        const int k = std::max(1, std::min(view_.w / pw, view_.h / ph));
+        column_taps_ = sharp_taps(view_.w, pw, k);
+        row_taps_ = sharp_taps(view_.h, ph, k);
+        map_w_ = pw;
+        map_h_ = ph;
+        part = pc::Rect{0, 0, pw, ph};
+    }
+    if (!clip(part, pw, ph)) return;
+    int x0, x1, y0, y1;
+    reach(column_taps_, part.x, part.x + part.w, x0, x1);
+    reach(row_taps_, part.y, part.y + part.h, y0, y1);
+    if (x0 >= x1 || y0 >= y1) return;
+    const int n = x1 - x0;
+    if (row_a_.size() < size_t(n)) row_a_.resize(size_t(n));
+    if (row_b_.size() < size_t(n)) row_b_.resize(size_t(n));
+    if (row_out_.size() < size_t(n)) row_out_.resize(size_t(n));
+    uint32_t* out = row_out_.data();
+    int id_a = -1, id_b = -1;
+    const ScaleTap* cols = column_taps_.data() + x0;
+    auto across = [&](int r, std::vector<uint32_t>& row, int& id) {
+        if (id == r) return;
+        id = r;
+        const uint32_t* src = picture.rgb.data() + size_t(r) * size_t(pw);
+        for (int i = 0; i < n; i += kChunk) {
+            // A stretch of one colour (most of the screen) is filled.
+            const int end = std::min(n, i + kChunk);
+            const uint32_t* from = src + cols[i].first;
+            const uint32_t* to = src + cols[end - 1].second + 1;
+            if (std::find_if(from, to, [&](uint32_t v) { return v != *from; }) == to) {
+                std::fill(row.begin() + i, row.begin() + end, *from);
+                continue;
+            }
+            for (int x = i; x < end; ++x) {
+                const ScaleTap& t = cols[x];
+                const uint32_t a = src[t.first], b = src[t.second];
+                row[size_t(x)] = a == b ? a : blend(a, b, t.weight);
+            }
+        }
+    };
+
+    SDL_Surface* s = surface_;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    const SDL_PixelFormat* f = s->format;
+    uint8_t* base = static_cast<uint8_t*>(s->pixels);
+    const bool same = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+    for (int y = y0; y < y1; ++y) {
+        const ScaleTap& t = row_taps_[size_t(y)];
+        uint8_t* row = base + size_t(view_.y + y) * size_t(s->pitch) + size_t(view_.x + x0) * f->BytesPerPixel;
+        if (y > y0) {
+            // Most rows of the view repeat the one above (a whole multiple
+            // shows each row of the picture several times).
+            const ScaleTap& above = row_taps_[size_t(y - 1)];
+            if (above.first == t.first && above.second == t.second && above.weight == t.weight) {
+                std::memcpy(row, row - s->pitch, size_t(n) * f->BytesPerPixel);
+                continue;
+            }
+        }
+        if (id_a != t.first && id_b == t.first) {
+            std::swap(row_a_, row_b_);
+            std::swap(id_a, id_b);
+        }
+        across(t.first, row_a_, id_a);
+        const uint32_t* line = row_a_.data();
+        if (t.weight) {
+            across(t.second, row_b_, id_b);
+            const uint32_t* a = row_a_.data();
+            const uint32_t* b = row_b_.data();
+            if (same) {
+                uint32_t* dst = reinterpret_cast<uint32_t*>(row);
+                // Most of the screen is the same in both rows.
+                for (int i = 0; i < n; i += kChunk) {
+                    const int end = std::min(n, i + kChunk);
+                    if (f->Amask == 0 && std::memcmp(a + i, b + i, size_t(end - i) * 4) == 0) {
+                        std::memcpy(dst + i, a + i, size_t(end - i) * 4);
+                        continue;
+                    }
+                    for (int x = i; x < end; ++x)
+                        dst[x] = (a[x] == b[x] ? a[x] : blend(a[x], b[x], t.weight)) | f->Amask;
+                }
+                continue;
+            }
+            for (int i = 0; i < n; ++i) out[i] = blend(a[i], b[i], t.weight);
+            line = out;
+        }
+        if (same && f->Amask == 0) {
+            std::memcpy(row, line, size_t(n) * 4);
+        } else if (same) {
+            uint32_t* dst = reinterpret_cast<uint32_t*>(row);
+            for (int i = 0; i < n; ++i) dst[i] = line[i] | f->Amask;
+        } else if (f->BytesPerPixel == 4) {
+            uint32_t* dst = reinterpret_cast<uint32_t*>(row);
+            for (int i = 0; i < n; ++i) {
+                const uint32_t v = line[i];
+                dst[i] = ((v >> 16 & 0xFF) << f->Rshift) | ((v >> 8 & 0xFF) << f->Gshift) | ((v & 0xFF) << f->Bshift) |
+                         f->Amask;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t v = line[i];
+                const uint32_t p = SDL_MapRGB(f, uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+                std::memcpy(row + size_t(i) * f->BytesPerPixel, &p, f->BytesPerPixel);
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    const SDL_Rect area{view_.x + x0, view_.y + y0, n, y1 - y0};
+    sent(area);
 }
 
 void describe_video(const std::string& requested, FILE* out) {

@@ -54,13 +54,38 @@ target_link_options(kestrion_web PRIVATE
 set_target_properties(kestrion_web PROPERTIES OUTPUT_NAME kestrion RUNTIME_OUTPUT_DIRECTORY ${KESTRION_WEB_OUT}
   LINK_DEPENDS "${WEB_DATA_STAMP};${WEB_PAGE_DIR}/kestrion-files.js")
 # The page itself (emscripten's own page is not used: this one is ours, and
-# it needs no minifier), copied again whenever one of its files changes.
-set(WEB_PAGE_FILES)
+# it needs no minifier).
 foreach(asset index.html kestrion-page.js kestrion.css)
-  add_custom_command(OUTPUT ${KESTRION_WEB_OUT}/${asset}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTRION_WEB_OUT}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_DIR}/${asset} ${KESTRION_WEB_OUT}/${asset}
-    DEPENDS ${WEB_PAGE_DIR}/${asset})
-  list(APPEND WEB_PAGE_FILES ${KESTRION_WEB_OUT}/${asset})
+  add_custom_command(TARGET kestrion_web POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_DIR}/${asset} ${KESTRION_WEB_OUT}/${asset})
 endforeach()
-add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_FILES})
+
+# --- installable and offline ----------------------------------------------------
+# The touch screen's page, the manifest and the icons the native build drew,
+# then the service worker, whose cache is named after everything the page is
+# made of (it is written again whenever any of it changes).
+set(KESTRION_WEB_ICONS "" CACHE PATH "The native build's folder of the page's icons")
+if(NOT KESTRION_WEB_ICONS)
+  message(FATAL_ERROR "KESTRION_WEB_ICONS must name the native build's web-icons folder")
+endif()
+set(WEB_PAGE_FILES index.html kestrion.css kestrion-page.js kestrion-touch.js kestrion-touch.css kestrion.webmanifest)
+set(WEB_ICON_FILES kestrion-192.png kestrion-512.png)
+set(WEB_OFFLINE_COPIES "")
+foreach(f ${WEB_PAGE_FILES})
+  list(APPEND WEB_OFFLINE_COPIES COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_DIR}/${f} ${KESTRION_WEB_OUT}/${f})
+  list(APPEND WEB_OFFLINE_DEPENDS ${WEB_PAGE_DIR}/${f})
+endforeach()
+foreach(f ${WEB_ICON_FILES})
+  list(APPEND WEB_OFFLINE_COPIES COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KESTRION_WEB_ICONS}/${f} ${KESTRION_WEB_OUT}/${f})
+  list(APPEND WEB_OFFLINE_DEPENDS ${KESTRION_WEB_ICONS}/${f})
+endforeach()
+set(WEB_CACHED ${WEB_PAGE_FILES} ${WEB_ICON_FILES} kestrion.js kestrion.wasm kestrion.data)
+string(REPLACE ";" "\\;" WEB_CACHED_ARG "${WEB_CACHED}")
+add_custom_command(
+  OUTPUT ${KESTRION_WEB_OUT}/sw.js
+  ${WEB_OFFLINE_COPIES}
+  COMMAND ${CMAKE_COMMAND} -DDIR=${KESTRION_WEB_OUT} -DVERSION=${PROJECT_VERSION} "-DFILES=${WEB_CACHED_ARG}"
+          -DTEMPLATE=${WEB_PAGE_DIR}/sw.js -DOUT=${KESTRION_WEB_OUT}/sw.js -P ${CMAKE_SOURCE_DIR}/src/host/web/offline_set.cmake
+  DEPENDS kestrion_web ${WEB_OFFLINE_DEPENDS} ${WEB_PAGE_DIR}/sw.js ${CMAKE_SOURCE_DIR}/src/host/web/offline_set.cmake
+  COMMENT "Writing the page's service worker")
+add_custom_target(web_offline ALL DEPENDS ${KESTRION_WEB_OUT}/sw.js)

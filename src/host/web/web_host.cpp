@@ -25,6 +25,7 @@
 #include "host/common/pointer.h"
 #include "host/web/web_audio.h"
 #include "host/web/web_page.h"
+#include "host/web/web_touch.h"
 
 namespace host {
 
@@ -113,6 +114,7 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
         ++stats.pumps;
         std::vector<PageEvent> events = page_take_events();
         for (const PageEvent& e : events) on_event(e, now);
+        touch_pump(pointer);
         // The pointer follows the program: held while it steers by the
         // mouse (unless the player let it go), free in the menus.
         pointer.follow();
@@ -121,7 +123,7 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
 
     // The pacer's hooks: the page's clock, sleeps that give the page back
     // to the browser, its input queue and the canvas.
-    int64_t wall_ns() override { return now_ns(); }
+    int64_t wall_ns() override { return now_ns() - page_away_ns(); }
 
     bool take_input(int64_t now) override {
         bool input = false;

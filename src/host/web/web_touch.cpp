@@ -1,0 +1,48 @@
+// The browser host's side of a touch screen (see web_touch.h).
+#include "host/web/web_touch.h"
+
+#include <emscripten.h>
+
+#include "host/web/screen_role.h"
+#include "pc/machine.h"
+
+namespace host {
+
+namespace {
+
+// Copies up to `max` queued taps, four ints each (x, y and the picture's
+// width and height, in the page's pixels), to `out`; the answer is how many.
+EM_JS(int, js_touch_taps, (int* out, int max), {
+    return typeof kestrionTouch !== "undefined" ? kestrionTouch.takeTaps(out, max) : 0;
+});
+
+EM_JS(void, js_touch_role, (int role), {
+    if (typeof kestrionTouch !== "undefined") kestrionTouch.role(role);
+});
+
+EM_JS(double, js_away_ms, (), { return typeof kestrionTouch !== "undefined" ? kestrionTouch.awayMs() : 0; });
+
+int told_role = -1;
+
+}  // namespace
+
+void touch_pump(Pointer& pointer) {
+    constexpr int kBatch = 16;
+    int raw[kBatch * 4];
+    const uint64_t now = pc::clock();
+    for (;;) {
+        const int n = js_touch_taps(raw, kBatch);
+        for (int i = 0; i < n; ++i) pointer.tap(raw[i * 4], raw[i * 4 + 1], raw[i * 4 + 2], raw[i * 4 + 3], now);
+        if (n < kBatch) break;
+    }
+    pointer.taps_due(now);
+    const int role = static_cast<int>(screen_role());
+    if (role != told_role) {
+        told_role = role;
+        js_touch_role(role);
+    }
+}
+
+int64_t page_away_ns() { return static_cast<int64_t>(js_away_ms() * 1e6); }
+
+}  // namespace host
