@@ -1,6 +1,6 @@
 #!/bin/sh
 # The browser version's tests: the node build of the headless host against the
-# native one, then the page in a real browser (tests/web).
+# native one, the page's web server, then the page in a real browser (tests/web).
 # Usage: scripts/test-web.sh NATIVE-BUILD WEB-BUILD
 set -e
 native=$1
@@ -13,6 +13,8 @@ bash tests/web/node_headless.sh "$native/game/kestrion" "$web/node/kestrion.js" 
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --no-audit --no-fund
 fi
+echo "web: the page's server"
+python3 tests/web/serve_test.py "$native/web"
 echo "web: the page in chromium"
 node tests/web/page_test.js "$native/web" "${WEB_SCREENSHOT:-}"
 echo "web: the page on a phone"

@@ -1,15 +1,23 @@
 // The page around the game: the canvas, the keyboard, mouse and pads queued
-// for the program's host (src/host/web), the sound and fullscreen.
+// for the program's host (src/host/web), the sound and fullscreen; which tab
+// has the game's saved files; the end of the program.
 "use strict";
 
 var kestrionPage = (function () {
   var canvas = document.getElementById("screen");
   var status = document.getElementById("status");
   var soundLine = document.getElementById("sound");
+  var noteLine = document.getElementById("note");
   var stage = document.getElementById("stage");
   var ctx = null;
   var events = [];
-  var ready = false;
+  // "waiting" for the game's saved files (another tab may have them),
+  // "asking" whether to take them over from that tab, "loading" the
+  // program, "running" it, "ended".  The page calls into the program's
+  // module only while it runs: before, the module may not be there yet, and
+  // after, it has finished.
+  var state = "waiting";
+  function running() { return state === "running"; }
 
   // KeyboardEvent.code to the USB usage of the key, the numbering the PC
   // keyboard model takes.
@@ -32,12 +40,16 @@ var kestrionPage = (function () {
 
   var EV = { KeyDown: 1, KeyUp: 2, FocusLost: 3, MouseMove: 4, MouseButton: 5, PointerLock: 6, Pad: 7,
              PadGone: 8, Close: 9 };
-  function queue(kind, a, b, c, d) { events.push([kind, a | 0, b | 0, c | 0, d | 0]); }
+  function queue(kind, a, b, c, d) {
+    if (state === "ended" || state === "asking") return;  // no program will take them
+    events.push([kind, a | 0, b | 0, c | 0, d | 0]);
+  }
 
   // --- sound: the audio context may only start at the player's key or click.
   var FRAMES = 1024;
   var audio = null, node = null, samples = 0;
   function startSound() {
+    if (state === "ended") return;
     if (!audio) {
       var AC = window.AudioContext || window.webkitAudioContext;
       if (!AC) return;
@@ -49,19 +61,34 @@ var kestrionPage = (function () {
     showSound();
   }
   function connectSound() {
-    if (node || !audio || !ready) return;
+    if (node || !audio || !running()) return;
     node = audio.createScriptProcessor(FRAMES, 0, 1);
     samples = Module._kestrion_audio_start(audio.sampleRate, FRAMES);
     node.onaudioprocess = function (e) {
       var out = e.outputBuffer.getChannelData(0);
-      if (!ready) { out.fill(0); return; }
+      if (!running()) { out.fill(0); return; }
       Module._kestrion_audio_fill(FRAMES);
       out.set(Module.HEAPF32.subarray(samples >> 2, (samples >> 2) + FRAMES));
     };
     node.connect(audio.destination);
   }
   function showSound() {
-    soundLine.classList.toggle("on", !!audio && audio.state === "running");
+    soundLine.classList.toggle("on", state === "ended" || (!!audio && audio.state === "running"));
+  }
+  // The program has ended: its sound stops for good.
+  function stopSound() {
+    if (node) {
+      node.onaudioprocess = null;
+      node.disconnect();
+      node = null;
+    }
+    if (audio) {
+      audio.onstatechange = null;
+      var closing = audio.close ? audio.close() : null;
+      if (closing && closing.catch) closing.catch(function () {});
+      audio = null;
+    }
+    showSound();
   }
 
   // --- fullscreen
@@ -75,8 +102,137 @@ var kestrionPage = (function () {
     toggleFullscreen();
   });
 
+  // --- the game's saved files belong to one tab at a time: the one that
+  // holds the lock below.  A tab that finds them held says so and offers to
+  // take them over; the tab that has them is then asked (over the channel)
+  // to stop its program, which saves as at a confirmed exit, and lets go
+  // once its saves are written back.  A tab that does not answer can be
+  // taken over at once, on the player's word, and says so when it wakes.
+  var LOCK = "kestrion-saved-files";
+  var CLAIM_MS = 1500;   // a reloaded page's files are let go as it goes
+  var ANSWER_MS = 6000;  // before a tab that has not let go can be taken over at once
+  var channel = typeof BroadcastChannel === "function" ? new BroadcastChannel("kestrion-tabs") : null;
+  var holding = false, letGo = null, begin = null;
+  var takenOver = "";  // "asked" or "taken" once another tab has the files
+  function hold() {
+    holding = true;
+    if (state === "waiting" || state === "asking") {
+      state = "loading";
+      say("Loading\u2026");
+    }
+    begin();
+    return new Promise(function (resolve) { letGo = resolve; });
+  }
+  function request(options, refused) {
+    navigator.locks.request(LOCK, options, function (lock) {
+      if (!lock) { refused(); return undefined; }
+      return hold();
+    }).catch(function (e) {
+      if (holding) lost(); else refused(e);
+    });
+  }
+  function release() {
+    holding = false;
+    if (letGo) letGo();
+    letGo = null;
+  }
+  // Taken over without being asked: this tab's program stops, and nothing
+  // it saves from now on is written back.
+  function lost() {
+    holding = false;
+    letGo = null;
+    takenOver = "taken";
+    stopProgram();
+  }
+  function stopProgram() {
+    if (state === "running" || state === "loading") events.push([EV.Close, 0, 0, 0, 0]);
+  }
+  if (channel) channel.onmessage = function (e) {
+    if (!e.data || e.data.kestrion !== "take-over" || !holding) return;
+    if (!takenOver) takenOver = "asked";
+    if (state === "ended") afterSaves(release);
+    else stopProgram();
+  };
+  function ask() {
+    state = "asking";
+    say("Kestrion is open in another tab of this browser, which has its saved files.",
+        [["Play here instead", takeOver]]);
+  }
+  function takeOver() {
+    say("Waiting for the other tab to stop and save\u2026");
+    var wait = new AbortController();
+    request({ signal: wait.signal }, function () {});
+    if (channel) channel.postMessage({ kestrion: "take-over" });
+    setTimeout(function () {
+      if (holding || state !== "asking") return;
+      say("The other tab has not stopped yet (a tab in the background can be slow).",
+          [["Take over now: what it has not saved is lost", function () {
+            if (holding) return;
+            wait.abort();
+            request({ steal: true }, function () {});
+          }]]);
+    }, ANSWER_MS);
+  }
+  // The status over the canvas: `text`, and buttons [label, action] that
+  // take the page's clicks and keys.
+  function say(text, buttons) {
+    status.textContent = text;
+    status.classList.toggle("ask", !!buttons);
+    (buttons || []).forEach(function (b, k) {
+      var button = document.createElement("button");
+      button.type = "button";
+      button.textContent = b[0];
+      button.addEventListener("click", b[1]);
+      status.appendChild(document.createElement("br"));
+      status.appendChild(button);
+      if (k === 0) button.focus();
+    });
+  }
+
+  // --- the end: the program has exited and the page says so; a key or a
+  // click loads the page again (the saved files stay in the browser's
+  // storage, and every save still being written back is waited for).  A key
+  // or click that comes just as the game ends does not count: the player
+  // sees the message first.
+  var AFTER_END_MS = 500;
+  var endedAt = 0, whenSaved = [];
+  function afterSaves(then) {
+    if (page.writing) whenSaved.push(then);
+    else then();
+  }
+  function stop(message) {
+    if (state === "ended") return;
+    state = "ended";
+    endedAt = performance.now();
+    events = [];
+    steering = false;
+    if (locked()) document.exitPointerLock();
+    stopSound();
+    say(message);
+    status.classList.add("ended");
+    afterSaves(release);
+  }
+  function playAgain() {
+    if (state !== "ended" || performance.now() - endedAt < AFTER_END_MS) return;
+    afterSaves(function () { location.reload(); });
+  }
+  var MODIFIERS = { ControlLeft: 1, ShiftLeft: 1, AltLeft: 1, MetaLeft: 1,
+                    ControlRight: 1, ShiftRight: 1, AltRight: 1, MetaRight: 1 };
+  status.addEventListener("mousedown", function (e) {
+    if (state !== "ended") return;
+    e.preventDefault();
+    playAgain();
+  });
+
   // --- keyboard
   window.addEventListener("keydown", function (e) {
+    if (state === "ended") {
+      if (e.code === "F12") return;
+      e.preventDefault();
+      if (!e.repeat && !MODIFIERS[e.code]) playAgain();
+      return;
+    }
+    if (state === "asking") return;  // the question's buttons take the keys
     startSound();
     if (e.code === "F11" || (e.code === "Enter" && e.altKey)) {
       e.preventDefault();
@@ -94,6 +250,7 @@ var kestrionPage = (function () {
     queue(EV.KeyDown, usage, ch);
   });
   window.addEventListener("keyup", function (e) {
+    if (state === "ended" || state === "asking") return;
     var usage = USAGE[e.code];
     if (!usage) return;
     if (e.code !== "F12") e.preventDefault();
@@ -165,22 +322,46 @@ var kestrionPage = (function () {
     ++refreshes;
     if (painted) ++newFrames;
     painted = false;
-    requestAnimationFrame(refresh);
+    if (state !== "ended") requestAnimationFrame(refresh);
   }
   requestAnimationFrame(refresh);
 
   // --- the calls from the host
   var image = null, imageKey = "";
+  var figures = null;  // the module's figures, as last read while it ran
   var page = {
+    // `start` runs once this tab has the game's saved files.
+    claim: function (start) {
+      if (!navigator.locks || typeof AbortController !== "function") {
+        // A browser without locks: every tab has them, as pages always had.
+        begin = start;
+        hold();
+        return;
+      }
+      var wait = new AbortController();
+      var timer = setTimeout(function () { wait.abort(); }, CLAIM_MS);
+      begin = function () { clearTimeout(timer); start(); };
+      request({ signal: wait.signal }, ask);
+    },
+    // True while this tab has the game's saved files.
+    owner: function () { return holding; },
+    // A line under the game about its saved files.
+    note: function (text) {
+      var line = document.createElement("div");
+      line.textContent = text;
+      noteLine.appendChild(line);
+      stage.classList.add("noted");
+    },
     // The touch screen's page (kestrion-touch.js): the sound starts with a
     // touch, and stops while the page is away.
     startSound: startSound,
     soundAway: function (away) { if (audio) (away ? audio.suspend() : audio.resume()).catch(function () {}); },
     attach: function () {
+      if (state !== "loading") return false;
       ctx = canvas.getContext("2d", { alpha: false });
       if (!ctx) return false;
-      ready = true;
-      status.textContent = "";
+      state = "running";
+      say("");
       connectSound();
       return true;
     },
@@ -215,29 +396,47 @@ var kestrionPage = (function () {
         document.exitPointerLock();
       }
     },
-    finished: function () {
-      ready = false;
-      steering = false;
-      if (locked()) document.exitPointerLock();
-      if (node) node.disconnect();
-      status.textContent = "Kestrion has ended. Reload the page to play again.";
+    // The program has ended (the host's last call, and the runtime's after
+    // it), or stopped with `why`.
+    finished: function (why) {
+      if (why) stop("Kestrion stopped: " + why + ". Click or press a key to play again.");
+      else if (takenOver === "asked")
+        stop("Kestrion is played in another tab now: this tab stopped and saved its files. " +
+             "Click or press a key to play here again.");
+      else if (takenOver === "taken")
+        stop("Another tab took Kestrion over before this tab could save: what it had not saved is lost. " +
+             "Click or press a key to play here again.");
+      else stop("Kestrion has ended. Click or press a key to play again.");
     },
     // A save is being written back to the browser's storage (true), or all
     // of them are (false).
     saves: 0, writing: false,
-    saved: function (pending) { page.writing = pending; if (!pending) ++page.saves; },
-    // The host's and the sound's figures (for the tests).
+    saved: function (pending) {
+      page.writing = pending;
+      if (pending) return;
+      ++page.saves;
+      var then = whenSaved;
+      whenSaved = [];
+      then.forEach(function (f) { f(); });
+    },
+    // The host's and the sound's figures (for the tests); null until the
+    // program runs, and after its end the last ones it gave.
     stats: function () {
-      if (!Module._kestrion_stats) return null;
-      var p = Module._kestrion_stats() >> 3, f = Module.HEAPF64;
-      return {
-        clock: f[p], wallMs: f[p + 1], uploads: f[p + 2], uploadPixels: f[p + 3], unchanged: f[p + 4],
-        pumps: f[p + 5], sleeps: f[p + 6], paced: f[p + 7],
+      if (running()) {
+        var p = Module._kestrion_stats() >> 3, f = Module.HEAPF64;
+        figures = {
+          clock: f[p], wallMs: f[p + 1], uploads: f[p + 2], uploadPixels: f[p + 3], unchanged: f[p + 4],
+          pumps: f[p + 5], sleeps: f[p + 6], paced: f[p + 7],
+          played: Module._kestrion_audio_figure(0), loud: Module._kestrion_audio_figure(1),
+          underruns: Module._kestrion_audio_figure(2), dropped: Module._kestrion_audio_figure(3)
+        };
+      }
+      if (!figures) return null;
+      return Object.assign({}, figures, {
         audioState: audio ? audio.state : "none", audioRate: audio ? audio.sampleRate : 0,
-        played: Module._kestrion_audio_figure(0), loud: Module._kestrion_audio_figure(1),
-        underruns: Module._kestrion_audio_figure(2), dropped: Module._kestrion_audio_figure(3),
-        saves: page.saves, writing: page.writing, refreshes: refreshes, frames: newFrames
-      };
+        saves: page.saves, writing: page.writing, refreshes: refreshes, frames: newFrames,
+        state: state, owner: holding
+      });
     }
   };
   return page;
@@ -248,8 +447,6 @@ var Module = {
   arguments: [],
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
-  onAbort: function (what) {
-    document.getElementById("status").textContent = "Kestrion stopped: " + what;
-  },
+  onAbort: function (what) { kestrionPage.finished(String(what)); },
   onExit: function () { kestrionPage.finished(); }
 };

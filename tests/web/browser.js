@@ -121,4 +121,36 @@ function run(main, what) {
   });
 }
 
-module.exports = { check, sleep, serve, newProfile, launch, closeBrowser, run, waitUntil, biggestCluster, emptyTable };
+// The page's stored files (the browser's IndexedDB of the page's origin):
+// put entries { key, value } (value.contents given as an array of bytes),
+// delete keys, or read them all as { key: { contents: [...] or null, mode } }.
+function storage(page, put, remove) {
+  return page.evaluate((put, remove) => new Promise((resolve, reject) => {
+    const open = indexedDB.open("/save", 21);
+    open.onupgradeneeded = () => open.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp");
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction(["FILE_DATA"], "readwrite"), store = tx.objectStore("FILE_DATA");
+      for (const k of remove || []) store.delete(k);
+      for (const e of put || []) {
+        const v = Object.assign({ timestamp: new Date() }, e.value);
+        if (v.contents) v.contents = new Uint8Array(v.contents);
+        store.put(v, e.key);
+      }
+      const all = {};
+      const cursor = store.openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return;
+        all[c.key] = { contents: c.value && c.value.contents ? Array.from(c.value.contents) : null,
+                       mode: c.value ? c.value.mode : undefined };
+        c.continue();
+      };
+      tx.oncomplete = () => { db.close(); resolve(all); };
+      tx.onabort = () => reject(tx.error);
+    };
+  }), put || [], remove || []);
+}
+module.exports = { check, sleep, serve, newProfile, launch, closeBrowser, run, waitUntil, biggestCluster, emptyTable,
+                   storage };

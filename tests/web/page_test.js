@@ -6,8 +6,13 @@
 // game on the 640 x 480 screen; sound runs after the key without an underrun;
 // 36.4 frames a second reach the canvas while the machine keeps time with the
 // wall clock; the turn keys turn the ship and Space fires; a score entered
-// in the Hall Of Fame is still in the game's folder after a reload.  No
-// request may leave the page's origin.
+// in the Hall Of Fame is still in the game's folder after a reload; stored
+// entries that are not the game's readable save files are left as they are
+// and reported, and the good ones beside them are restored; Esc, Y ends the
+// game with the page's message, and a key or a click starts it again; a
+// second page is told that the game is open in the first, takes it over,
+// and gets the first page's last save.  No request may leave the page's
+// origin.
 "use strict";
 const path = require("path");
 
@@ -15,7 +20,8 @@ const folder = path.resolve(process.argv[2] || "build/web");
 const screenshot = process.argv[3] || "";
 const PIT_HZ = 1193182;
 
-const { check, sleep, serve, newProfile, launch, closeBrowser, run, waitUntil, biggestCluster, emptyTable } = require("./browser");
+const { check, sleep, serve, newProfile, launch, closeBrowser, run, waitUntil, biggestCluster, emptyTable, storage } =
+  require("./browser");
 
 // What the canvas shows: its size, how many pixels are lit, where the
 // pixels of the ship's colour are ("x,y"), and a hash of the picture.  Worked out in the page, so that
@@ -52,7 +58,7 @@ const waitFor = (page, what, test, ms) => waitUntil(() => canvas(page), what, te
 const tap = (page, key) => page.keyboard.press(key, { delay: 60 });
 const stats = (page) => page.evaluate(() => kestrionPage.stats());
 
-async function open(browser, url, origin, problems) {
+async function open(browser, url, origin, problems, noWait) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
   page.on("pageerror", (e) => problems.push("page error: " + e.message));
@@ -61,10 +67,35 @@ async function open(browser, url, origin, problems) {
   page.on("request", (r) => {
     if (!r.url().startsWith(origin) && !r.url().startsWith("data:")) problems.push("request off the origin: " + r.url());
   });
+  page.warnings = [];
+  page.on("console", (m) => { if (m.type() === "warn" || m.type() === "warning") page.warnings.push(m.text()); });
   await page.goto(url, { waitUntil: "load" });
-  await page.waitForFunction(() => { const s = kestrionPage.stats(); return s && s.uploads > 0; }, { timeout: 20000 });
+  if (!noWait) await running(page);
   return page;
 }
+// The program runs on the page and has put a picture on the canvas.
+const running = (page) =>
+  page.waitForFunction(() => { const s = kestrionPage.stats(); return s && s.state === "running" && s.uploads > 0; },
+                       { timeout: 20000 });
+
+const gameFile = (page, name) =>
+  page.evaluate((name) => { try { return Array.from(FS.readFile("/game/" + name)); } catch (e) { return null; } }, name);
+const statusText = (page) => page.$eval("#status", (e) => e.textContent);
+async function waitForStatus(page, what, pattern, ms) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const text = await statusText(page);
+    if (pattern.test(text)) return text;
+    if (Date.now() > until) {
+      check(false, what, "the page says " + JSON.stringify(text));
+      return null;
+    }
+    await sleep(100);
+  }
+}
+const writtenBack = (page) =>
+  page.waitForFunction(() => !kestrionPage.stats().writing, { timeout: 10000 })
+    .then(() => true, () => check(false, "the saves are written back to the browser's storage"));
 
 async function main() {
   const { server, url } = await serve(folder);
@@ -131,12 +162,19 @@ async function main() {
       }
       return seen.size;
     };
-    const calm = await away();
-    const unprompted = await appearing(calm, 250);
-    await tap(page, "Space");
-    const fired = await appearing(calm, 400);
-    check(fired >= 2 * unprompted + 20, "Space fires a shot",
-          unprompted + " new pixels without it, " + fired + " with it");
+    // (Up to three tries: a hunter that comes out just then is no shot.)
+    const tries = [];
+    for (let t = 0; t < 3; t++) {
+      const calm = await away();
+      const unprompted = await appearing(calm, 250);
+      await tap(page, "Space");
+      const fired = await appearing(calm, 400);
+      tries.push(unprompted + " new pixels without it, " + fired + " with it");
+      if (fired >= 2 * unprompted + 20) break;
+      tries[t] += " (" + (t < 2 ? "again" : "no shot seen") + ")";
+      await sleep(300);
+    }
+    check(!/no shot seen/.test(tries.join()), "Space fires a shot", tries.join("; "));
     // Frames and time over five seconds of play.
     await sleep(500);
     const a = await stats(page);
@@ -167,42 +205,86 @@ async function main() {
 
     // A score that survives a reload: an empty table goes into the browser's
     // storage and the page is loaded again; a game scores on it (turning and
-    // firing volleys), F10 ends it, a name goes in.
-    await page.evaluate(async (bytes) => {
-      FS.writeFile("/save/kestrion.dat", new Uint8Array(bytes));
-      await new Promise((r, e) => FS.syncfs(false, (err) => (err ? e(err) : r())));
-    }, Array.from(emptyTable()));
+    // firing volleys), F10 ends it, a name goes in.  Beside the table, the
+    // storage holds entries the page must leave alone: settings without
+    // contents, a key outside the save folder, and a data file of the
+    // game's.
+    const shippedTitle = await gameFile(page, "ksnttl.lcr");
+    const junk = Array.from(Buffer.from("not a picture"));
+    const bad = [
+      { key: "/save/kestrion.cfg", value: { mode: 33188 } },
+      { key: "/game/ksnttl.lcr", value: { mode: 33188, contents: junk } },
+      { key: "/save/ksnttl.lcr", value: { mode: 33188, contents: junk } },
+    ];
+    await storage(page, [{ key: "/save/kestrion.dat", value: { mode: 33188, contents: Array.from(emptyTable()) } }, ...bad]);
     await page.close();
     page = await open(browser, url, origin, problems);
+    check((await gameFile(page, "kestrion.dat") || []).join() === Array.from(emptyTable()).join(),
+          "the stored table is restored beside entries that cannot be");
+    check((await gameFile(page, "ksnttl.lcr") || []).join() === shippedTitle.join(),
+          "a stored data file does not replace the one that came with the page");
+    const note = await page.$eval("#note", (e) => (e.offsetHeight > 0 ? e.textContent : ""));
+    check(bad.every((b) => note.includes(JSON.stringify(b.key))), "the page shows which entries it left as they are", note);
+    check(page.warnings.some((w) => /not restored/.test(w) && w.includes('"/save/kestrion.cfg" without contents')),
+          "the console names them too", page.warnings.join(" | "));
     // The Hall Of Fame of the title screen (F2), its picture as a hash.
+    // (The title is far brighter than the table: F2 is pressed again if the
+    // title, busy on a loaded machine, has not taken it yet.)
+    const onTable = (s) => lit(s) > 3000 && lit(s) < 30000;
     const table = async (what) => {
       await tap(page, "F2");
-      await sleep(1500);
+      for (let t = 0; t < 2 && !onTable(await canvas(page)); t++) {
+        const until = Date.now() + 2500;
+        while (Date.now() < until && !onTable(await canvas(page))) await sleep(100);
+        if (!onTable(await canvas(page))) await tap(page, "F2");
+      }
+      await sleep(1000);  // the whole table is drawn
       const shot = await canvas(page, true);
       if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/" + what.replace(/\W+/g, "_") + ".png" });
       await tap(page, "Escape");
-      await sleep(1000);
-      check(shot.lit > 3000, what, shot.lit + " lit pixels");
+      await waitFor(page, "the title after " + what, (s) => s.w === 320 && lit(s) > 40000, 10000);
+      check(onTable(shot), what, shot.lit + " lit pixels");
       return shot.hash;
     };
-    const savedFile = () => page.evaluate(() => { try { return Array.from(FS.readFile("/save/kestrion.dat")); } catch (e) { return []; } });
+    const savedFile = async () => ((await storage(page))["/save/kestrion.dat"] || {}).contents || [];
     await waitFor(page, "the title screen after the reload", (s) => s.w === 320 && lit(s) > 40000, 15000);
     const emptyHall = await table("the Hall Of Fame of the empty table");
-    await tap(page, "Enter");
-    await sleep(600);
-    await tap(page, "k");
-    await waitFor(page, "play after the reload", (s) => s.w === 640, 5000);
-    await sleep(1000);
-    await page.keyboard.down("k");
-    for (let v = 0; v < 12; v++) {
-      for (let t = 0; t < 3; t++) { await tap(page, "Space"); await sleep(20); }
-      await sleep(40);
+    // A game that scores (on a loaded machine a game of volleys may hit
+    // nothing, and then the table does not ask for a name: one more game, up
+    // to four).
+    const congratulated = () => page.evaluate(() => {
+      const c = document.getElementById("screen");
+      const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      let field = 0;  // the dark grey of the field the name goes in (1440 pixels; the table without it has 133)
+      for (let i = 0; i < d.length; i += 4) if (d[i] === 85 && d[i + 1] === 85 && d[i + 2] === 85) field++;
+      return field > 800;
+    });
+    let before = null;
+    for (let game = 1; game <= 4; game++) {
+      await tap(page, "Enter");
+      await sleep(600);
+      await tap(page, "k");
+      await waitFor(page, "play after the reload", (s) => s.w === 640, 5000);
+      await sleep(1000);
+      await page.keyboard.down("k");
+      for (let v = 0; v < 12; v++) {
+        for (let t = 0; t < 3; t++) { await tap(page, "Space"); await sleep(20); }
+        await sleep(40);
+      }
+      await page.keyboard.up("k");
+      await sleep(500);
+      if (!before) before = await savedFile();
+      await tap(page, "F10");
+      await sleep(4000);
+      if (await congratulated()) break;
+      if (game === 4) check(false, "a game that scores", "four games scored nothing");
+      else console.log("     (game " + game + " scored nothing: one more)");
+      // Through the table to the title.
+      for (let k = 0; k < 10 && !(await canvas(page).then((s) => s.w === 320 && lit(s) > 40000)); k++) {
+        await tap(page, "x");
+        await sleep(1000);
+      }
     }
-    await page.keyboard.up("k");
-    await sleep(500);
-    const before = await savedFile();
-    await tap(page, "F10");
-    await sleep(4000);
     if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/congrats.png" });
     for (const ch of "webtest") { await tap(page, ch); await sleep(80); }
     await tap(page, "Enter");
@@ -216,15 +298,104 @@ async function main() {
     const newHall = await table("the Hall Of Fame with the new score");
     check(newHall !== emptyHall, "the Hall Of Fame shows the new score");
     // Every save is written back to the browser's storage before the page goes.
-    await page.waitForFunction(() => !kestrionPage.stats().writing, { timeout: 10000 })
-      .catch(() => check(false, "the saves are written back to the browser's storage"));
+    await writtenBack(page);
     await page.close();
 
     page = await open(browser, url, origin, problems);
-    const restored = await page.evaluate(() => Array.from(FS.readFile("/game/kestrion.dat")));
-    check(restored.join() === after.join(), "the saved table is back in the game's folder after a reload");
+    const restored = await gameFile(page, "kestrion.dat");
+    check((restored || []).join() === after.join(), "the saved table is back in the game's folder after a reload");
     await waitFor(page, "the title screen after the second reload", (s) => s.w === 320 && lit(s) > 40000, 15000);
     check(await table("the Hall Of Fame after the reload") === newHall, "the new score is in the Hall Of Fame after a reload");
+
+    // Esc, Y: the program exits (and saves its settings); the page says it
+    // has ended, over the text screen the program left, and a key, or a
+    // click on the message, loads the game again with its saved files.  The
+    // settings whose stored entry could not be read are not stored over it.
+    const ways = [
+      { how: "a key", act: () => tap(page, "Space") },
+      { how: "a click", act: () => page.click("#status") },
+    ];
+    for (const way of ways) {
+      await tap(page, "Escape");
+      await sleep(800);
+      const asked = await canvas(page);
+      await tap(page, "y");
+      const ended = await page.waitForFunction(() => {
+        const s = document.getElementById("status"), c = document.getElementById("screen").getBoundingClientRect();
+        return s.textContent === "Kestrion has ended. Click or press a key to play again." &&
+               getComputedStyle(s).display !== "none" && document.elementFromPoint(c.x + c.width / 2, c.y + c.height / 2) === s;
+      }, { timeout: 10000 }).then(() => true, () => false);
+      check(ended, "Esc, Y: the page says the game has ended (before " + way.how + ")", JSON.stringify(await statusText(page)));
+      const last = await canvas(page);
+      check(last.w !== asked.w && lit(last) < 2000, "the exit question is gone from the canvas",
+            "asked on " + asked.w + " x " + asked.h + ", ended on " + last.w + " x " + last.h + " with " + lit(last) + " lit pixels");
+      if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/ended.png" });
+      // Nothing of the page calls into the finished program: its exports
+      // count their calls while keys, the mouse and the page's figures are
+      // used, and the sound would ask for more.
+      await page.evaluate(() => {
+        window.callsAfterEnd = [];
+        for (const name of Object.keys(Module).filter((n) => /^_kestrion_/.test(n)))
+          Module[name] = () => { window.callsAfterEnd.push(name); return 0; };
+      });
+      await page.keyboard.down("Shift");
+      await page.mouse.move(300, 300);
+      await page.mouse.move(320, 310);
+      await page.keyboard.up("Shift");
+      await page.evaluate(() => { window.dispatchEvent(new Event("blur")); kestrionPage.stats(); });
+      await sleep(300);
+      const calls = await page.evaluate(() => window.callsAfterEnd);
+      check(calls.length === 0, "nothing calls into the program after its end", calls.join(", ") || undefined);
+      await writtenBack(page);
+      const kept = await storage(page);
+      check(bad.every((b) => JSON.stringify(kept[b.key]) === JSON.stringify({ contents: b.value.contents || null, mode: 33188 })),
+            "the entries the page could not restore are still stored as they were", JSON.stringify(kept["/save/kestrion.cfg"]));
+      await sleep(700);  // a key that comes with the end does not count
+      const reloaded = page.waitForNavigation({ waitUntil: "load", timeout: 15000 }).then(() => true, () => false);
+      await way.act().catch((e) => check(false, way.how + " on the ended page", e.message));
+      check(await reloaded, way.how + " after the end loads the page again");
+      await running(page).catch(() => check(false, "the program runs again after " + way.how));
+      const again = await waitFor(page, "the title screen after " + way.how, (s) => s.w === 320 && lit(s) > 40000, 15000);
+      if (again) check(true, "the title screen after " + way.how, lit(again) + " lit pixels");
+      check((await gameFile(page, "kestrion.dat") || []).join() === after.join(), "the saved table is kept over " + way.how);
+    }
+
+    // Two pages on one address: the second is told that the game is open in
+    // the first and offered to take it over; the first then stops, saves
+    // (its settings, at the exit) and says so, and the second starts with
+    // what the first saved.  The first, started again, asks in its turn.
+    // (Without the unreadable settings now, so that they are saved.)
+    await storage(page, [], ["/save/kestrion.cfg"]);
+    await page.reload({ waitUntil: "load" });
+    await running(page).catch(() => check(false, "the program runs after a reload"));
+    await waitFor(page, "the title screen on the first page", (s) => s.w === 320 && lit(s) > 40000, 15000);
+    const second = await open(browser, url, origin, problems, true);
+    const offer = await waitForStatus(second, "the second page is told the game is open in another tab",
+                                      /open in another tab/, 10000);
+    if (offer) check(true, "the second page is told the game is open in another tab", JSON.stringify(offer));
+    if (process.env.WEB_TEST_SHOTS) await second.screenshot({ path: process.env.WEB_TEST_SHOTS + "/asked.png" });
+    check(!(await second.evaluate(() => kestrionPage.stats())), "the second page does not start the program meanwhile");
+    await second.click("#status button");
+    const stopped = await waitForStatus(page, "the first page says it stopped and saved", /played in another tab now/, 10000);
+    if (stopped) check(true, "the first page says it stopped and saved", JSON.stringify(stopped));
+    if (process.env.WEB_TEST_SHOTS) await page.screenshot({ path: process.env.WEB_TEST_SHOTS + "/taken.png" });
+    await running(second).then(() => check(true, "the second page takes over and runs the game"),
+                               () => check(false, "the second page takes over and runs the game"));
+    const handed = await storage(second);
+    const cfg = (handed["/save/kestrion.cfg"] || {}).contents;
+    check(!!cfg && cfg.length > 0 && (await gameFile(second, "kestrion.cfg") || []).join() === cfg.join(),
+          "the second page starts with the settings the first saved as it stopped", cfg ? cfg.length + " bytes" : "none stored");
+    check((await gameFile(second, "kestrion.dat") || []).join() === after.join(), "and with the saved table");
+    await sleep(700);
+    const back = page.waitForNavigation({ waitUntil: "load", timeout: 15000 }).then(() => true, () => false);
+    await tap(page, "Space");
+    if (await back) {
+      const asks = await waitForStatus(page, "the first page, started again, asks in its turn", /open in another tab/, 10000);
+      if (asks) check(true, "the first page, started again, asks in its turn");
+    } else {
+      check(false, "a key on the stopped page loads it again");
+    }
+    await second.close();
     await page.close();
   } finally {
     server.kill();

@@ -22,7 +22,8 @@ const folder = path.resolve(process.argv[2] || "build/web");
 const shots = process.argv[3] || "";
 const PIT_HZ = 1193182;
 
-const { check, sleep, serve, newProfile, launch, closeBrowser, run, waitUntil, biggestCluster, emptyTable } = require("./browser");
+const { check, sleep, serve, newProfile, launch, closeBrowser, run, waitUntil, biggestCluster, emptyTable, storage } =
+  require("./browser");
 
 // The canvas: its size, the lit pixels, the pixels of the ship's colour
 // ("x,y"), and of the rectangle `box` [x0, y0, x1, y1] (all of it when none
@@ -168,11 +169,8 @@ async function phone(browser, url, origin, way, problems) {
   await waitFor(page, way + ": the logo", (s) => s.w === 320 && s.lit > 1000 && s.lit < 30000, 8000);
   // The empty table, in the browser's storage and in the game's folder
   // (the Hall Of Fame reads the file at every visit).
-  await page.evaluate(async (bytes) => {
-    FS.writeFile("/save/kestrion.dat", new Uint8Array(bytes));
-    FS.writeFile("/game/kestrion.dat", new Uint8Array(bytes));
-    await new Promise((r, e) => FS.syncfs(false, (err) => (err ? e(err) : r())));
-  }, Array.from(emptyTable()));
+  await storage(page, [{ key: "/save/kestrion.dat", value: { mode: 33188, contents: Array.from(emptyTable()) } }]);
+  await page.evaluate((bytes) => FS.writeFile("/game/kestrion.dat", new Uint8Array(bytes)), Array.from(emptyTable()));
   await waitFor(page, way + ": the title", isTitle, 15000);
   say(!(await figures(page)).touched, "no touch controls before a touch");
   // The first touch brings the controls; the Hall Of Fame as it is.
@@ -314,7 +312,7 @@ async function phone(browser, url, origin, way, problems) {
   await waitFor(page, way + ": the title after the game", isTitle, 15000);
   await page.waitForFunction(() => !kestrionPage.stats().writing, { timeout: 10000 })
     .catch(() => say(false, "the saves are written back"));
-  const saved = await page.evaluate(() => Array.from(FS.readFile("/save/kestrion.dat")));
+  const saved = ((await storage(page))["/save/kestrion.dat"] || {}).contents || [];
   say(!Buffer.from(saved).equals(emptyTable()), "the table with the new name is saved");
 
   // After a reload the Hall Of Fame shows it.

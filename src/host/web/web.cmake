@@ -47,7 +47,9 @@ target_link_options(kestrion_web PRIVATE
   -sEXIT_RUNTIME=1
   # The program's frames are counted for the page's tests as they are paced.
   -Wl,--wrap=_Z10frame_pacev
-  -lidbfs.js --pre-js ${WEB_PAGE_DIR}/kestrion-files.js
+  # The program's exit stops the host's sleeps first (web_host.cpp).
+  -Wl,--wrap=exit
+  --pre-js ${WEB_PAGE_DIR}/kestrion-files.js
   --preload-file ${WEB_DATA_DIR}@/game)
 set_target_properties(kestrion_web PROPERTIES OUTPUT_NAME kestrion RUNTIME_OUTPUT_DIRECTORY ${KESTRION_WEB_OUT}
   LINK_DEPENDS "${WEB_DATA_STAMP};${WEB_PAGE_DIR}/kestrion-files.js")

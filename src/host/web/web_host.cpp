@@ -51,6 +51,7 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
     pc::Picture shown;
     std::vector<uint8_t> rgba;  // the canvas's pixels, RGBA, row after row
     bool force_present = true;
+    bool unpaced = false;  // the program is exiting: no more sleeps
 
     bool pumped = false;
     int64_t last_pump = 0;
@@ -136,7 +137,12 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
     }
 
     void present(int64_t now) override {
-        if (!pacer.look_due(now)) return;
+        if (pacer.look_due(now)) show();
+    }
+
+    // Puts what changed in the picture on the canvas (all of it after
+    // `force_present`).
+    void show() {
         pc::Rect changed;
         const bool fresh = pc::render_update(picture, changed);
         const int w = picture.width, h = picture.height;
@@ -187,6 +193,13 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
     }
 };
 
+namespace {
+
+// The open host, for the program's exit.
+WebHost* running = nullptr;
+
+}  // namespace
+
 WebHost::WebHost() : impl_(std::make_unique<Impl>(*this)) {}
 WebHost::~WebHost() { finish(); }
 
@@ -198,14 +211,26 @@ bool WebHost::open(const Options& options, std::string& error) {
     set_yield_every(kYieldEveryNs);
     begin(m, options.seconds);
     m.open = true;
+    running = this;
     return true;
+}
+
+void WebHost::stop_pacing() {
+    Impl& m = *impl_;
+    if (!m.open || m.unpaced) return;
+    m.unpaced = true;
+    end();
 }
 
 void WebHost::finish() {
     Impl& m = *impl_;
     if (!m.open) return;
+    stop_pacing();
+    // What the program left on the screen stays on the canvas.
+    m.force_present = true;
+    m.show();
     m.open = false;
-    end();
+    if (running == this) running = nullptr;
     page_finished();
 }
 
@@ -214,3 +239,15 @@ void WebHost::audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) 
 }
 
 }  // namespace host
+
+// The program's exit, wrapped at link time.  The runtime's exit runs the
+// program's exit handlers from the page's script, and a sleep there cannot
+// give the page back (it would unwind the program's stack, which cannot pass
+// through the script): the exit would stop half way, the settings would not
+// be saved and the page would never hear of the end.  So the machine runs
+// its exit handlers without the wall clock.
+extern "C" [[noreturn]] void __real_exit(int status);
+extern "C" [[noreturn]] void __wrap_exit(int status) {
+    if (host::running) host::running->stop_pacing();
+    __real_exit(status);
+}

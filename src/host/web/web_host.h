@@ -21,6 +21,11 @@ public:
     // Attaches to the page's canvas.  False, with `error` set, when the page
     // has none.
     bool open(const Options& options, std::string& error);
+    // The program is exiting: the machine runs on without the wall clock
+    // (the host sleeps no more).
+    void stop_pacing();
+    // The program has ended: its last picture goes on the canvas and the
+    // page is told.
     void finish();
 
     void audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) override;
