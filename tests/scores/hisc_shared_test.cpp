@@ -219,10 +219,11 @@ TEST_F(SharedScores, ASaveGivesUpOnALockHeldTooLongAndTheNextOneSavesAll) {
 TEST_F(SharedScores, AFolderWithoutWritePermissionIsReportedOnce) {
     hisc_init();
     const std::vector<uint8_t> before = read_bytes("kestrion.dat");
-    // Read-only for the user the piece runs as (see other_user.h).
+    // Read-only for the user the piece runs as (see other_user.h); the lock
+    // file goes first, while the folder may still be written.
+    ASSERT_EQ(unlink("kestrion.dat.lock"), 0);
     ASSERT_EQ(chmod(dir.c_str(), running_as_root() ? 0755 : 0555), 0);
     ASSERT_EQ(chmod("kestrion.dat", readable_not_writable_mode()), 0);
-    ASSERT_EQ(unlink("kestrion.dat.lock"), 0);
     EXPECT_TRUE(as_other_user([] {
         const std::string said = error_output_of([] {
             hisc_reset_state();
