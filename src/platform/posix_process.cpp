@@ -84,7 +84,13 @@ void run_instead(const std::string& program) {
 }
 
 void on_exit_status(void (*handler)(int status)) {
+#if defined(__EMSCRIPTEN__)
+    // The browser's C library has no on_exit, and no program built for the
+    // browser asks for its status at the end.
+    (void)handler;
+#else
     ::on_exit([](int status, void* h) { reinterpret_cast<void (*)(int)>(h)(status); }, reinterpret_cast<void*>(handler));
+#endif
 }
 
 void use_ordinary_file_permissions() { ::umask(022); }
