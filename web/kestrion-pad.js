@@ -138,8 +138,13 @@ var kestrionPad = (function () {
   function padsNow() {
     try { return navigator.getGamepads ? navigator.getGamepads() || [] : []; } catch (e) { return []; }
   }
+  // A page without the focus, or hidden, lets go of what the pad holds, as
+  // of the keyboard's keys; the pad plays again when the page is back.
+  var away = false;
+  window.addEventListener("blur", function () { away = true; });
+  window.addEventListener("focus", function () { away = false; });
   function poll() {
-    var pads = padsNow(), gp = null, k;
+    var pads = away || document.hidden ? [] : padsNow(), gp = null, k;
     for (k = 0; k < pads.length; ++k) if (pads[k] && pads[k].index === playing && pads[k].connected) gp = pads[k];
     if (!gp) {
       if (playing >= 0) { queue(WENT, 0, 0); ++figures.went; }

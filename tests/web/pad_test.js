@@ -252,7 +252,12 @@ async function main() {
       await hide(false);
       return (b.clock - a.clock) / 1193182;
     };
+    const wentBefore = (await padFigures(page)).went;
     const goesOn = await clockWhileHidden();
+    await sleep(200);
+    const back = await padFigures(page);
+    check(back.went === wentBefore + 1 && back.playing === 0, "the hidden page lets go of the pad, and it plays again on return",
+          JSON.stringify({ went: back.went, came: back.came }));
     check(goesOn > 0.5, "without the setting the PC's clock goes on while the page is hidden", goesOn.toFixed(2) + " s");
     await page.click("#pause-hidden");
     check((await padFigures(page)).settings.pauseHidden, "the setting is on after a click");
