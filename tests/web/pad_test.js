@@ -8,8 +8,10 @@
 // D-pad and confirms it; the name is first in the saved table and the Hall
 // Of Fame shows it after a reload.  Then the page's settings: the volume
 // (its control and Ctrl+minus / Ctrl+equals) sets the page's gain and
-// leaves the PC's samples as they are, and "pause when hidden" stops the
-// PC's clock while the page is hidden.
+// leaves the PC's samples as they are, "pause when hidden" stops the PC's
+// clock while the page is hidden, fullscreen scales the picture sharp, and
+// the pad as the PC's stick (a setting for the next start) is a stick the
+// game calibrates.
 "use strict";
 const { execFileSync } = require("child_process");
 const fs = require("fs");
@@ -273,6 +275,22 @@ async function main() {
     f = await padFigures(page);
     check(f.settings.pauseHidden && f.settings.volume === 0 && (await page.$eval("#volume", (e) => e.value)) === "0",
           "the page's settings come back after a reload", JSON.stringify(f.settings));
+    // The pad as the PC's stick, from the next start: the right stick takes
+    // the pointer onto Joystick in the device question, Start answers, and
+    // the stick's calibration (text) asks for its corners.
+    await page.select("#pad-mapping", "stick");
+    await page.close();
+    page = await open(browser, url, problems);
+    f = await padFigures(page);
+    check(f.settings.pad === "stick", "the stick mapping is kept in the page's storage", f.settings.pad);
+    await waitFor(page, "the title screen with the stick mapping", isTitle, 15000);
+    await press(page, "start", 1, 300);
+    await axis(page, 2, 1);
+    await sleep(400);
+    await axis(page, 2, 0);
+    await sleep(100);
+    await press(page, "start");
+    await waitFor(page, "the stick's calibration after Joystick is chosen", (s) => s.w === 640 && s.h === 400);
     await page.close();
   } finally {
     server.kill();

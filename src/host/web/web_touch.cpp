@@ -32,8 +32,11 @@ int role_shown() {
     case Scene::Name: return 3;
     case Scene::Menu: break;
     }
-    const int mode = pc::video_mode();  // the help and the calibration are text
-    return mode == 0x12 || mode == 0x13 ? 0 : 2;
+    // The game's screen without its keyboard handler is the pause, which
+    // keeps the game's controls (its pause control goes on); the help and
+    // the calibration are text.
+    const int mode = pc::video_mode();
+    return mode == 0x12 ? 1 : mode == 0x13 ? 0 : 2;
 }
 
 }  // namespace
