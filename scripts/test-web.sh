@@ -15,7 +15,9 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
 fi
 echo "web: the page in chromium"
 node tests/web/page_test.js "$native/web" "${WEB_SCREENSHOT:-}"
-echo "web: the page with a game pad and its settings"
+echo "web: the page with a game pad"
 node tests/web/pad_test.js "$native/web"
+echo "web: the page's settings"
+node tests/web/settings_test.js "$native/web"
 echo "web: the page on a phone"
 node tests/web/phone_test.js "$native/web" "${WEB_PHONE_SHOTS:-}"
