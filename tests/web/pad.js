@@ -1,7 +1,7 @@
 // What the page's pad tests share: a stand-in for the Gamepad API, installed
 // before the page's scripts run, and looks at the page.
 "use strict";
-const { sleep, waitUntil } = require("./browser");
+const { check, sleep, serve, newProfile, launch, closeBrowser, waitUntil } = require("./browser");
 
 // The stand-in pad: the standard mapping's 17 buttons and 4 axes, which the
 // test sets through window.testPad.
@@ -58,4 +58,21 @@ async function open(browser, url, problems) {
   return page;
 }
 
-module.exports = { B, canvas, waitFor, stats, padFigures, press, axis, isTitle, open };
+// A server for the page and a browser for `body(browser, url, problems)`;
+// afterwards the page's errors, which `problems` collects, fail the test.
+async function session(folder, body) {
+  const { server, url } = await serve(folder);
+  const profile = newProfile();
+  const problems = [];
+  let browser = null;
+  try {
+    browser = await launch(profile);
+    await body(browser, url, problems);
+  } finally {
+    server.kill();
+    await closeBrowser(browser, profile);
+  }
+  check(problems.length === 0, "no errors on the page", problems.join("; ") || undefined);
+}
+
+module.exports = { session,  B, canvas, waitFor, stats, padFigures, press, axis, isTitle, open };

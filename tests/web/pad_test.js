@@ -14,8 +14,8 @@ const os = require("os");
 const path = require("path");
 
 const folder = path.resolve(process.argv[2] || "build/web");
-const { check, sleep, serve, newProfile, launch, closeBrowser, run, emptyTable } = require("./browser");
-const { canvas, waitFor, stats, padFigures, press, axis, isTitle, open } = require("./pad");
+const { check, sleep, run, emptyTable } = require("./browser");
+const { canvas, waitFor, stats, padFigures, press, axis, isTitle, open, session } = require("./pad");
 
 // The first record of a saved table, through the end-to-end tests' reader.
 function firstRecord(bytes) {
@@ -28,13 +28,8 @@ function firstRecord(bytes) {
   fs.rmSync(path.dirname(file), { recursive: true, force: true });
   return out;
 }
-async function main() {
-  const { server, url } = await serve(folder);
-  const profile = newProfile();
-  const problems = [];
-  let browser = null;
-  try {
-    browser = await launch(profile);
+
+const main = () => session(folder, async (browser, url, problems) => {
     // An empty table, so that any score enters it.
     let page = await open(browser, url, problems);
     await page.evaluate(async (bytes) => {
@@ -122,14 +117,7 @@ async function main() {
     await press(page, "back");
     await waitFor(page, "the title after the Hall Of Fame", isTitle);
 
-    // The volume: the control and the two keys set the page's gain, kept
-    // in the page's storage; the PC's samples stay as they were (still
-    // sound at 0 %), and the PC never sees the keys.    await page.close();
-  } finally {
-    server.kill();
-    await closeBrowser(browser, profile);
-  }
-  check(problems.length === 0, "no errors on the page", problems.join("; ") || undefined);
-}
+    await page.close();
+});
 
 run(main, "the page with a game pad");

@@ -10,16 +10,10 @@
 const path = require("path");
 
 const folder = path.resolve(process.argv[2] || "build/web");
-const { check, sleep, serve, newProfile, launch, closeBrowser, run } = require("./browser");
-const { waitFor, stats, padFigures, press, axis, isTitle, open } = require("./pad");
+const { check, sleep, run } = require("./browser");
+const { waitFor, stats, padFigures, press, axis, isTitle, open, session } = require("./pad");
 
-async function main() {
-  const { server, url } = await serve(folder);
-  const profile = newProfile();
-  const problems = [];
-  let browser = null;
-  try {
-    browser = await launch(profile);
+const main = () => session(folder, async (browser, url, problems) => {
     let page = await open(browser, url, problems);
     await waitFor(page, "the title screen", isTitle, 15000);
     // Sharp scaling in fullscreen: the title's 320 x 200 at 960 x 720 is
@@ -129,11 +123,6 @@ async function main() {
     await press(page, "start");
     await waitFor(page, "the stick's calibration after Joystick is chosen", (s) => s.w === 640 && s.h === 400);
     await page.close();
-  } finally {
-    server.kill();
-    await closeBrowser(browser, profile);
-  }
-  check(problems.length === 0, "no errors on the page", problems.join("; ") || undefined);
-}
+});
 
 run(main, "the page's settings");
