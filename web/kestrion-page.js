@@ -1,6 +1,7 @@
 // The page around the game: the canvas, the keyboard, mouse and pads queued
 // for the program's host (src/host/web), the sound and fullscreen; which tab
-// has the game's saved files; the end of the program.
+// has the game's saved files; the end of the program.  The pad and the
+// page's settings are kestrion-pad.js's.
 "use strict";
 
 var kestrionPage = (function () {
@@ -70,7 +71,8 @@ var kestrionPage = (function () {
       Module._kestrion_audio_fill(FRAMES);
       out.set(Module.HEAPF32.subarray(samples >> 2, (samples >> 2) + FRAMES));
     };
-    node.connect(audio.destination);
+    // Through the page's volume (kestrion-pad.js), when it is there.
+    node.connect(typeof kestrionPad !== "undefined" ? kestrionPad.output(audio) : audio.destination);
   }
   function showSound() {
     soundLine.classList.toggle("on", state === "ended" || (!!audio && audio.state === "running"));
@@ -285,36 +287,6 @@ var kestrionPage = (function () {
     } catch (e) { /* the same */ }
   }
 
-  // --- game pads: the first one is the PC's stick; left stick or D-pad,
-  // A is button 1 and B button 2.
-  var DEAD = 0.10;
-  var pad = null;  // what was last reported: [x, y, buttons], or null for none
-  function deflect(v) {
-    var a = Math.abs(v);
-    if (a <= DEAD) return 0;
-    return Math.sign(v) * Math.min(1, (a - DEAD) / (1 - DEAD));
-  }
-  function pollPads() {
-    if (!navigator.getGamepads) return;
-    var pads = navigator.getGamepads(), gp = null;
-    for (var k = 0; k < pads.length; ++k) if (pads[k] && pads[k].connected) { gp = pads[k]; break; }
-    if (!gp) {
-      if (pad) queue(EV.PadGone);
-      pad = null;
-      return;
-    }
-    function pressed(n) { return gp.buttons[n] && gp.buttons[n].pressed; }
-    var x = deflect(gp.axes[0] || 0), y = deflect(gp.axes[1] || 0);
-    if (pressed(14)) x = -1;
-    if (pressed(15)) x = 1;
-    if (pressed(12)) y = -1;
-    if (pressed(13)) y = 1;
-    var buttons = (pressed(0) ? 1 : 0) | (pressed(1) ? 2 : 0) | (pressed(2) ? 4 : 0) | (pressed(3) ? 8 : 0);
-    var now = [Math.round(x * 32767), Math.round(y * 32767), buttons];
-    if (!pad || now[0] !== pad[0] || now[1] !== pad[1] || now[2] !== pad[2]) queue(EV.Pad, now[0], now[1], now[2]);
-    pad = now;
-  }
-
   // The display's refreshes that showed a new picture: the frames the
   // player sees.
   var painted = false, refreshes = 0, newFrames = 0;
@@ -366,7 +338,6 @@ var kestrionPage = (function () {
       return true;
     },
     takeEvents: function (out, max) {
-      pollPads();
       var n = Math.min(max, events.length);
       var base = out >> 2;
       for (var k = 0; k < n; ++k) Module.HEAP32.set(events[k], base + k * 5);
@@ -387,6 +358,7 @@ var kestrionPage = (function () {
       }
       ctx.putImageData(image, 0, 0, x, y, pw, ph);
       painted = true;
+      if (typeof kestrionPad !== "undefined") kestrionPad.painted();
     },
     pointerLock: function (on) {
       steering = on;

@@ -12,6 +12,7 @@ var kestrionTouch = (function () {
   var stage = document.getElementById("stage");
   var root = document.documentElement;
   var ROLES = ["menu", "play", "text"];  // what the PC shows, as the host tells it
+  var scene = "menu";  // the role, with "name" for a name asked for
   var taps = [];  // taps on the picture for the host: x, y, the picture's width and height
 
   // --- keys: a control presses a key of the page's keyboard, through the
@@ -295,10 +296,12 @@ var kestrionTouch = (function () {
   // where they were when it comes back.
   var awaySince = -1, awayTotal = 0;
   function touchDevice() { return touched || (window.matchMedia && matchMedia("(pointer: coarse)").matches); }
+  // Elsewhere the page's setting says (kestrion-pad.js).
+  function pauseAway() { return touchDevice() || (typeof kestrionPad !== "undefined" && kestrionPad.pauseHidden()); }
   document.addEventListener("visibilitychange", function () {
     if (document.hidden) {
       releaseAll();
-      if (!touchDevice()) return;
+      if (!pauseAway()) return;
       awaySince = performance.now();
       if (kestrionPage.soundAway) kestrionPage.soundAway(true);
     } else {
@@ -320,13 +323,23 @@ var kestrionTouch = (function () {
       taps.splice(0, n);
       return n;
     },
-    // The PC shows play (1), a menu (0) or text (2): the controls change,
-    // and the keys that were held for the old screen are let go.
+    // The PC shows play (1), a menu (0), text (2) or asks for a name (3,
+    // the menu's controls): the controls change, and the keys that were
+    // held for the old screen are let go.  When a name is asked for on a
+    // touch screen the field for typing takes the focus by itself, for the
+    // phone's keyboard (a browser that shows it only after a touch has the
+    // type control still).
     role: function (r) {
       releaseAll();
       closeMenu();
       if (ROLES[r] !== "play") paused = false;
       else typing.blur();
+      if (r === 3) {
+        if (touched) startTyping();
+      } else if (document.activeElement === typing) {
+        typing.blur();
+      }
+      scene = r === 3 ? "name" : ROLES[r] || "menu";
       layer.setAttribute("data-role", ROLES[r] || "menu");
     },
     awayMs: function () {
@@ -337,7 +350,7 @@ var kestrionTouch = (function () {
     figures: function () {
       return { taps: figures.taps, fullscreen: figures.fullscreen, wakeLock: figures.wakeLock,
                awayMs: figures.awayMs, role: layer.getAttribute("data-role"), touched: touched,
-               held: !!lock, paused: paused };
+               held: !!lock, paused: paused, scene: scene };
     }
   };
 })();

@@ -291,6 +291,10 @@ async function phone(browser, url, origin, way, problems) {
     empty = await canvas(page, field);
   } while (!(empty.w === 320 && empty.boxLit > 1100 && empty.bright < 100) && Date.now() < until);
   say(empty.w === 320 && empty.boxLit > 1100, "the name entry after the game", empty.boxLit + " lit pixels in its field");
+  const asked = await page.evaluate(() => ({ scene: kestrionTouch.figures().scene,
+                                             focused: document.activeElement && document.activeElement.id }));
+  say(asked.scene === "name" && asked.focused === "typing",
+      "the name asked for gives the page's field the focus by itself", JSON.stringify(asked));
   await control(fingers, page, "type");
   await sleep(100);
   say(await page.evaluate(() => document.activeElement && document.activeElement.id === "typing"),

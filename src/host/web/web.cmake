@@ -55,7 +55,7 @@ set_target_properties(kestrion_web PROPERTIES OUTPUT_NAME kestrion RUNTIME_OUTPU
   LINK_DEPENDS "${WEB_DATA_STAMP};${WEB_PAGE_DIR}/kestrion-files.js")
 # The page itself (emscripten's own page is not used: this one is ours, and
 # it needs no minifier).
-foreach(asset index.html kestrion-page.js kestrion.css)
+foreach(asset index.html kestrion-page.js kestrion-pad.js kestrion.css)
   add_custom_command(TARGET kestrion_web POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_DIR}/${asset} ${KESTRION_WEB_OUT}/${asset})
 endforeach()
@@ -68,7 +68,7 @@ set(KESTRION_WEB_ICONS "" CACHE PATH "The native build's folder of the page's ic
 if(NOT KESTRION_WEB_ICONS)
   message(FATAL_ERROR "KESTRION_WEB_ICONS must name the native build's web-icons folder")
 endif()
-set(WEB_PAGE_FILES index.html kestrion.css kestrion-page.js kestrion-touch.js kestrion-touch.css kestrion.webmanifest)
+set(WEB_PAGE_FILES index.html kestrion.css kestrion-page.js kestrion-pad.js kestrion-touch.js kestrion-touch.css kestrion.webmanifest)
 set(WEB_ICON_FILES kestrion-192.png kestrion-512.png)
 set(WEB_OFFLINE_COPIES "")
 foreach(f ${WEB_PAGE_FILES})

@@ -24,6 +24,7 @@
 #include "host/common/keyboard.h"
 #include "host/common/pointer.h"
 #include "host/web/web_audio.h"
+#include "host/web/web_pad.h"
 #include "host/web/web_page.h"
 #include "host/web/web_touch.h"
 
@@ -61,9 +62,6 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
     // The mouse; the page holds the pointer through its pointer lock.
     Pointer pointer{*this};
 
-    // The pad.
-    bool pad = false;
-
     WebStats& stats = web_stats();
 
     // The page answers a request for the pointer lock later, with an event.
@@ -97,13 +95,8 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
             pointer.held(e.a != 0);
             break;
         case PageEvent::Pad:
-            pad = true;
-            pc::inbox().joy_input(e.a / 32767.0, e.b / 32767.0, static_cast<unsigned>(e.c));
-            break;
         case PageEvent::PadGone:
-            if (pad) pc::inbox().joy_detach();
-            pad = false;
-            break;
+            break;  // the pad comes through its mapping (web_pad.cpp)
         case PageEvent::Close:
             pc::inbox().request_close();
             break;
@@ -115,6 +108,7 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
         std::vector<PageEvent> events = page_take_events();
         for (const PageEvent& e : events) on_event(e, now);
         touch_pump(pointer);
+        pad_pump(now / 1000);
         // The pointer follows the program: held while it steers by the
         // mouse (unless the player let it go), free in the menus.
         pointer.follow();

@@ -3,7 +3,7 @@
 
 #include <emscripten.h>
 
-#include "host/web/screen_role.h"
+#include "host/common/controls.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -24,6 +24,21 @@ EM_JS(double, js_away_ms, (), { return typeof kestrionTouch !== "undefined" ? ke
 
 int told_role = -1;
 
+// What the page's controls are for now: 0 a menu, 1 play, 2 text, 3 a name
+// asked for (the page then brings up the phone's keyboard).
+int role_shown() {
+    switch (scene_shown()) {
+    case Scene::Play: return 1;
+    case Scene::Name: return 3;
+    case Scene::Menu: break;
+    }
+    // The game's screen without its keyboard handler is the pause, which
+    // keeps the game's controls (its pause control goes on); the help and
+    // the calibration are text.
+    const int mode = pc::video_mode();
+    return mode == 0x12 ? 1 : mode == 0x13 ? 0 : 2;
+}
+
 }  // namespace
 
 void touch_pump(Pointer& pointer) {
@@ -36,7 +51,7 @@ void touch_pump(Pointer& pointer) {
         if (n < kBatch) break;
     }
     pointer.taps_due(now);
-    const int role = static_cast<int>(screen_role());
+    const int role = role_shown();
     if (role != told_role) {
         told_role = role;
         js_touch_role(role);

@@ -11,7 +11,8 @@ namespace host {
 
 // Takes the taps the page queued and lets go of a tap's button when due
 // (see Pointer::tap), and tells the page whether the PC shows play, a menu
-// or text; the host calls it whenever it looks for input.
+// or text, or asks for a name (host/common/controls.h reads the screen);
+// the host calls it whenever it looks for input.
 void touch_pump(Pointer& pointer);
 // How long the page has been away on a touch device, in the page's clock's
 // nanoseconds, the time away now included.  The host's wall clock stands
