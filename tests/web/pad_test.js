@@ -14,7 +14,7 @@ const os = require("os");
 const path = require("path");
 
 const folder = path.resolve(process.argv[2] || "build/web");
-const { check, sleep, run, emptyTable } = require("./browser");
+const { check, sleep, run, emptyTable, storage } = require("./browser");
 const { canvas, waitFor, stats, padFigures, press, axis, isTitle, open, session } = require("./pad");
 
 // The first record of a saved table, through the end-to-end tests' reader.
@@ -32,10 +32,7 @@ function firstRecord(bytes) {
 const main = () => session(folder, async (browser, url, problems) => {
     // An empty table, so that any score enters it.
     let page = await open(browser, url, problems);
-    await page.evaluate(async (bytes) => {
-      FS.writeFile("/save/kestrion.dat", new Uint8Array(bytes));
-      await new Promise((r, e) => FS.syncfs(false, (err) => (err ? e(err) : r())));
-    }, Array.from(emptyTable()));
+    await storage(page, [{ key: "/save/kestrion.dat", value: { mode: 33188, contents: Array.from(emptyTable()) } }]);
     await page.close();
     page = await open(browser, url, problems);
     const f0 = await padFigures(page);
@@ -102,7 +99,7 @@ const main = () => session(folder, async (browser, url, problems) => {
     await waitFor(page, "the title screen after the game", isTitle, 15000);
     await page.waitForFunction(() => !kestrionPage.stats().writing, { timeout: 10000 })
       .catch(() => check(false, "the saves are written back to the browser's storage"));
-    const saved = await page.evaluate(() => Array.from(FS.readFile("/game/kestrion.dat")));
+    const saved = ((await storage(page))["/save/kestrion.dat"] || {}).contents || [];
     const first = firstRecord(saved);
     check(/'PAD'\)$/.test(first) && !/^\(0,/.test(first), "the name spelled with the D-pad is first in the table", first);
     await page.close();
