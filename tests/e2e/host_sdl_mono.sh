@@ -14,6 +14,7 @@ if [ "${3:-}" != session ]; then
     done
     unset SDL_AUDIODRIVER SDL_VIDEODRIVER
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    rm -rf "$WORK"  # exec ends this shell without its EXIT trap; the session makes its own
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$1" "$2" session
 fi
 
