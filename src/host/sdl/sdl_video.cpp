@@ -261,8 +261,17 @@ bool Screen::fetch_surface() {
 
 void Screen::scale_into_surface(const pc::Picture& picture, pc::Rect part) {
     if (scaling() == Scaling::Sharp) {
-        sharp_into_surface(picture, part);
-        return;
+        // Where the area is a whole multiple of the picture, sharp scaling
+        // is the whole-factor prescale alone, which the nearest-pixel path
+        // below draws the same and faster.
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        const pc::Rect v = s ? view_in(s->w, s->h) : pc::Rect{};
+        const bool whole = picture.width > 0 && picture.height > 0 && v.w % picture.width == 0 &&
+                           v.h % picture.height == 0 && v.w / picture.width == v.h / picture.height;
+        if (!whole) {
+            sharp_into_surface(picture, part);
+            return;
+        }
     }
     const bool was_invalid = invalid_;
     if (!fetch_surface() || view_.w <= 0 || view_.h <= 0) return;
