@@ -192,103 +192,107 @@ function summary(list) {
   return { n: s.length, missed: list.length - s.length, min: s[0], median: q(0.5), p95: q(0.95), max: s[s.length - 1] };
 }
 
-async function realPage(url) {
+// Runs `use(browser, page)` in a chromium of its own, closed afterwards.
+async function inBrowser(use) {
   const profile = newProfile();
   let browser;
   try {
     browser = await launch(profile);
     const page = await browser.newPage();
     await page.setViewport({ width: 800, height: 700 });
-    const cdp = await page.target().createCDPSession();
-    await page.goto(url, { waitUntil: "load" });
-    await waitUntil(() => look(page), "the title screen", (s) => s.w === 320 && s.lit > 40000, 20000);
-    await page.evaluate(WATCHER);
-
-    // Enter on the title -> the device question; Escape back to the title.
-    // The answer's look is taken from a first press: the title moves
-    // around the question's box, the box's first line stands still.
-    const back = async () => {
-      await tap(cdp, "Escape");
-      await waitUntil(() => look(page), "the title again", (s) => s.w === 320 && s.lit > 40000, 10000);
-      await sleep(200);
-    };
-    await tap(cdp, "Enter");
-    await sleep(800);
-    const question = await page.evaluate((r) => window.__kbSig(r), QUESTION_REGION);
-    await back();
-    const title = [];
-    for (let i = 0; i < PRESSES; ++i) {
-      title.push(await press(page, cdp, "Enter", QUESTION_REGION, question));
-      await sleep(300);
-      await back();
-    }
-
-    // Into play.
-    await tap(cdp, "Enter");
-    await sleep(400);
-    await tap(cdp, "k");
-    await waitUntil(() => look(page), "play", (s) => s.w === 640 && s.h === 480, 10000);
-    await sleep(2000);
-
-    // The rectangles the page puts on its canvas, as it plays, and inside
-    // each the 8 x 8 tiles whose pixels really changed since the last
-    // upload, joined into runs along each row of tiles (at most 64, else
-    // the one rectangle around them all).
-    const rects = await page.evaluate(async (ms) => {
-      const out = [];
-      const put = kestrionPage.putPicture;
-      let last = null;
-      kestrionPage.putPicture = function (ptr, w, h, x, y, pw, ph) {
-        const now = new Uint32Array(Module.HEAPU8.buffer, ptr, w * h).slice();
-        const runs = [];
-        if (last && last.length === now.length) {
-          for (let ty = 0; ty < h; ty += 8) {
-            let run = -1;
-            for (let tx = 0; tx <= w; tx += 8) {
-              let changed = false;
-              for (let j = ty; j < Math.min(h, ty + 8) && !changed && tx < w; ++j)
-                for (let i = tx; i < Math.min(w, tx + 8); ++i)
-                  if (now[j * w + i] !== last[j * w + i]) { changed = true; break; }
-              if (changed && run < 0) run = tx;
-              if (!changed && run >= 0) {
-                runs.push([run, ty, tx - run, Math.min(8, h - ty)]);
-                run = -1;
-              }
-            }
-          }
-        } else runs.push([0, 0, w, h]);
-        last = now;
-        out.push([performance.now(), x, y, pw, ph, runs.length > 64 ? [[x, y, pw, ph]] : runs]);
-        return put.apply(this, arguments);
-      };
-      await new Promise((r) => setTimeout(r, ms));
-      kestrionPage.putPicture = put;
-      return out;
-    }, 5000);
-
-    const cpu = await measure(browser.process().pid, seconds * 1000);
-    const stats = await page.evaluate(() => kestrionPage.stats());
-
-    // P in play -> the pause text, whose look is taken from a first press
-    // (the pause clears the screen, so the text's line is all it shows
-    // there); P again goes on.
-    await tap(cdp, "p");
-    await sleep(800);
-    const paused = await page.evaluate((r) => window.__kbSig(r), PAUSE_REGION);
-    await tap(cdp, "p");
-    await sleep(300);
-    const pause = [];
-    for (let i = 0; i < PRESSES; ++i) {
-      pause.push(await press(page, cdp, "p", PAUSE_REGION, paused));
-      await sleep(300);
-      await tap(cdp, "p");
-      await sleep(200);
-    }
-    return { title: summary(title), pause: summary(pause), cpu, rects, stats };
+    return await use(browser, page);
   } finally {
     await closeBrowser(browser, profile);
   }
 }
+
+const realPage = (url) => inBrowser(async (browser, page) => {
+  const cdp = await page.target().createCDPSession();
+  await page.goto(url, { waitUntil: "load" });
+  await waitUntil(() => look(page), "the title screen", (s) => s.w === 320 && s.lit > 40000, 20000);
+  await page.evaluate(WATCHER);
+
+  // Enter on the title -> the device question; Escape back to the title.
+  // The answer's look is taken from a first press: the title moves
+  // around the question's box, the box's first line stands still.
+  const back = async () => {
+    await tap(cdp, "Escape");
+    await waitUntil(() => look(page), "the title again", (s) => s.w === 320 && s.lit > 40000, 10000);
+    await sleep(200);
+  };
+  await tap(cdp, "Enter");
+  await sleep(800);
+  const question = await page.evaluate((r) => window.__kbSig(r), QUESTION_REGION);
+  await back();
+  const title = [];
+  for (let i = 0; i < PRESSES; ++i) {
+    title.push(await press(page, cdp, "Enter", QUESTION_REGION, question));
+    await sleep(300);
+    await back();
+  }
+
+  // Into play.
+  await tap(cdp, "Enter");
+  await sleep(400);
+  await tap(cdp, "k");
+  await waitUntil(() => look(page), "play", (s) => s.w === 640 && s.h === 480, 10000);
+  await sleep(2000);
+
+  // The rectangles the page puts on its canvas, as it plays, and inside
+  // each the 8 x 8 tiles whose pixels really changed since the last
+  // upload, joined into runs along each row of tiles (at most 64, else
+  // the one rectangle around them all).
+  const rects = await page.evaluate(async (ms) => {
+    const out = [];
+    const put = kestrionPage.putPicture;
+    let last = null;
+    kestrionPage.putPicture = function (ptr, w, h, x, y, pw, ph) {
+      const now = new Uint32Array(Module.HEAPU8.buffer, ptr, w * h).slice();
+      const runs = [];
+      if (last && last.length === now.length) {
+        for (let ty = 0; ty < h; ty += 8) {
+          let run = -1;
+          for (let tx = 0; tx <= w; tx += 8) {
+            let changed = false;
+            for (let j = ty; j < Math.min(h, ty + 8) && !changed && tx < w; ++j)
+              for (let i = tx; i < Math.min(w, tx + 8); ++i)
+                if (now[j * w + i] !== last[j * w + i]) { changed = true; break; }
+            if (changed && run < 0) run = tx;
+            if (!changed && run >= 0) {
+              runs.push([run, ty, tx - run, Math.min(8, h - ty)]);
+              run = -1;
+            }
+          }
+        }
+      } else runs.push([0, 0, w, h]);
+      last = now;
+      out.push([performance.now(), x, y, pw, ph, runs.length > 64 ? [[x, y, pw, ph]] : runs]);
+      return put.apply(this, arguments);
+    };
+    await new Promise((r) => setTimeout(r, ms));
+    kestrionPage.putPicture = put;
+    return out;
+  }, 5000);
+
+  const cpu = await measure(browser.process().pid, seconds * 1000);
+
+  // P in play -> the pause text, whose look is taken from a first press
+  // (the pause clears the screen, so the text's line is all it shows
+  // there); P again goes on.
+  await tap(cdp, "p");
+  await sleep(800);
+  const paused = await page.evaluate((r) => window.__kbSig(r), PAUSE_REGION);
+  await tap(cdp, "p");
+  await sleep(300);
+  const pause = [];
+  for (let i = 0; i < PRESSES; ++i) {
+    pause.push(await press(page, cdp, "p", PAUSE_REGION, paused));
+    await sleep(300);
+    await tap(cdp, "p");
+    await sleep(200);
+  }
+  return { title: summary(title), pause: summary(pause), cpu, rects };
+});
 // Where the pause text shows on the 640 x 480 screen, and the device
 // question's first line on the 320 x 200 title.
 const PAUSE_REGION = [130, 88, 352, 22];
@@ -416,24 +420,15 @@ function framesOf(rects, tiles) {
   return frames.slice(1).filter((f) => f.length);
 }
 
-async function barePage(how, frames) {
-  const profile = newProfile();
-  let browser;
-  try {
-    browser = await launch(profile);
-    const page = await browser.newPage();
-    await page.setViewport({ width: 800, height: 700 });
-    await page.goto("about:blank");
-    await page.evaluate(BARE, how, frames, FPS);
-    await sleep(1500);
-    const f0 = await page.evaluate(() => window.__bareFrames());
-    const cpu = await measure(browser.process().pid, seconds * 1000);
-    const f1 = await page.evaluate(() => window.__bareFrames());
-    return { ...cpu, fps: (f1 - f0) / seconds };
-  } finally {
-    await closeBrowser(browser, profile);
-  }
-}
+const barePage = (how, frames) => inBrowser(async (browser, page) => {
+  await page.goto("about:blank");
+  await page.evaluate(BARE, how, frames, FPS);
+  await sleep(1500);
+  const f0 = await page.evaluate(() => window.__bareFrames());
+  const cpu = await measure(browser.process().pid, seconds * 1000);
+  const f1 = await page.evaluate(() => window.__bareFrames());
+  return { ...cpu, fps: (f1 - f0) / seconds };
+});
 
 // --- the report --------------------------------------------------------------
 
