@@ -48,4 +48,14 @@ if [ -x "$BUILD/bench_host_sound" ]; then
     [ -n "$pa" ] && kill "$pa" 2> /dev/null && wait "$pa" 2> /dev/null
     rm -rf "$work"
 fi
+
+# The browser page in headless chromium beside a bare canvas page (bench/web.js).
+echo "== bench/web.js"
+if [ ! -f "$BUILD/web/index.html" ]; then
+    echo "web: no browser build in $BUILD/web (make web); left out"
+elif [ ! -x "${CHROMIUM:-/usr/bin/chromium}" ] || ! command -v node > /dev/null 2>&1 || [ ! -d node_modules/puppeteer-core ]; then
+    echo "web: chromium, node or puppeteer-core (node_modules) is missing; left out"
+else
+    node bench/web.js "$BUILD/web" || status=1
+fi
 exit $status
