@@ -39,8 +39,7 @@ var kestrionPage = (function () {
   for (i = 1; i <= 12; ++i) USAGE["F" + i] = 57 + i;
   for (i = 1; i <= 9; ++i) USAGE["Numpad" + i] = 88 + i;
 
-  var EV = { KeyDown: 1, KeyUp: 2, FocusLost: 3, MouseMove: 4, MouseButton: 5, PointerLock: 6, Pad: 7,
-             PadGone: 8, Close: 9 };
+  var EV = { KeyDown: 1, KeyUp: 2, FocusLost: 3, MouseMove: 4, MouseButton: 5, PointerLock: 6, Close: 7 };
   function queue(kind, a, b, c, d) {
     if (state === "ended" || state === "asking") return;  // no program will take them
     events.push([kind, a | 0, b | 0, c | 0, d | 0]);

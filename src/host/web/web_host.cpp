@@ -94,9 +94,6 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
             // (the browser's own way out), which holds until a click.
             pointer.held(e.a != 0);
             break;
-        case PageEvent::Pad:
-        case PageEvent::PadGone:
-            break;  // the pad comes through its mapping (web_pad.cpp)
         case PageEvent::Close:
             pc::inbox().request_close();
             break;

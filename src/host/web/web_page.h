@@ -15,9 +15,9 @@ struct PageEvent {
     // layout gives it (0 for none).  KeyUp: a = usage.  MouseMove: a, b = the
     // motion; c, d = the picture's size on the page in the same units.
     // MouseButton: a = button bit (1 left, 2 right, 4 middle), b = 1 down.
-    // PointerLock: a = 1 held, 0 free.  Pad: a, b = the stick (-32767 ..
-    // 32767, dead zone applied), c = buttons.  The others carry nothing.
-    enum Kind { KeyDown = 1, KeyUp, FocusLost, MouseMove, MouseButton, PointerLock, Pad, PadGone, Close };
+    // PointerLock: a = 1 held, 0 free.  The others carry nothing.  (A pad
+    // comes through its own queue, web_pad.cpp.)
+    enum Kind { KeyDown = 1, KeyUp, FocusLost, MouseMove, MouseButton, PointerLock, Close };
     int kind = 0, a = 0, b = 0, c = 0, d = 0;
 };
 
