@@ -12,7 +12,10 @@
   fcntl.h, sys/*.h, signal.h, dlfcn.h, windows.h, ...).  Every other file of
   src/ includes, between angle brackets, only the standard C++ library,
   SDL's headers (SDL.h, SDL_*.h), emscripten's (emscripten.h,
-  emscripten/*.h) and zlib.h, the deflate library of the screenshots.
+  emscripten/*.h) and zlib.h, the deflate library of the screenshots; the
+  window host (src/host/sdl) also X11/Xlibint.h, the X library's record of
+  the display that SDL's window-system header names, for whether requests
+  wait unsent in it.
 - A host hands the machine its input through the machine's inbox
   (pc::inbox().key_byte(...)), never through the devices' own entries
   (pc::key_byte, pc::mouse_move, ...), which the machine calls when it takes
@@ -52,6 +55,7 @@ STANDARD = set("""
     cstdio cstdlib cstring ctime cuchar cwchar cwctype
 """.split())
 LIBRARIES = re.compile(r'^(SDL\.h|SDL_\w+\.h|emscripten\.h|emscripten/[\w/]+\.h|zlib\.h)$')
+WINDOW_HOST_LIBRARIES = re.compile(r'^X11/Xlibint\.h$')
 
 
 def includes(path):
@@ -160,7 +164,9 @@ def check(src):
             with open(path, encoding="utf-8", errors="replace") as f:
                 for inc in SYSTEM_INCLUDE.findall(f.read()):
                     inc = inc.strip()
-                    if inc not in STANDARD and not LIBRARIES.match(inc):
+                    window_host = rel.split(os.sep)[:2] == ["host", "sdl"]
+                    if inc not in STANDARD and not LIBRARIES.match(inc) and \
+                            not (window_host and WINDOW_HOST_LIBRARIES.match(inc)):
                         problems.append("%s includes <%s>, a header of the operating system or of no library "
                                         "the tree allows (only src/platform calls the system)" % (rel, inc))
     return problems

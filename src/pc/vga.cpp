@@ -92,6 +92,18 @@ struct Shown256 {
 };
 Shown256 shown256;
 
+// The visible 16-colour planes as render_update last converted them into
+// `picture`.  A tile that was written and then written back (an outline
+// erased and drawn again where it was) is marked, yet shows what it showed:
+// the next update compares the marked tiles with these and converts and
+// names only the tiles that differ.
+constexpr int kVisiblePlaneWords = 80 * 480;
+struct ShownPlanes {
+    const Picture* picture = nullptr;
+    uint32_t words[kVisiblePlaneWords];
+};
+ShownPlanes shown_planes;
+
 void changed() {
     dirty_all = true;
     screen_changed();
@@ -1079,15 +1091,56 @@ bool tile_parts(std::vector<Rect>& parts, size_t most) {
 
 }  // namespace
 
+// Drops the marked tiles whose planes are what `picture` was converted from
+// (see ShownPlanes) and takes the others into the record.  Without a record
+// for `picture` every marked tile counts.
+void drop_unchanged_tiles(const Picture& picture) {
+    if (shown_planes.picture != &picture) {
+        shown_planes.picture = nullptr;
+        return;
+    }
+    for (int b = 0; b < kBands; ++b)
+        for (int half = 0; half < 2; ++half) {
+            uint64_t bits = dirty_tiles[b][half];
+            while (bits) {
+                const int bit = __builtin_ctzll(bits);
+                bits &= bits - 1;
+                const int col = half * 64 + bit;
+                bool same = true;
+                for (int r = 0; r < kTileRows; ++r) {
+                    const int off = (b * kTileRows + r) * 80 + col;
+                    if (g.planes[off] != shown_planes.words[off]) {
+                        shown_planes.words[off] = g.planes[off];
+                        same = false;
+                    }
+                }
+                if (same) dirty_tiles[b][half] &= ~(uint64_t(1) << bit);
+            }
+        }
+}
+
+// The record of what `picture` was converted from: all of the visible planes.
+void keep_shown_planes(const Picture& picture) {
+    shown_planes.picture = &picture;
+    std::memcpy(shown_planes.words, g.planes, sizeof shown_planes.words);
+}
+
 // The 16-colour picture brought up to date through the tiles that changed,
 // which `parts` lists (at most `most` rectangles, else the one around them
-// all); their rectangle in `changed`.
-void update_planar(Picture& picture, std::vector<Rect>& parts, size_t most, Rect& changed) {
-    uint32_t pal[256];
-    palette_rgb(pal);
+// all); their rectangle in `changed`.  False when no tile shows anything
+// new.
+bool update_planar(Picture& picture, std::vector<Rect>& parts, size_t most, Rect& changed) {
+    drop_unchanged_tiles(picture);
     changed = Rect{dirty_col_first * 8, dirty_first, (dirty_col_end - dirty_col_first) * 8, dirty_end - dirty_first};
     if (!tile_parts(parts, most)) parts.assign(1, changed);
+    if (parts.empty()) {
+        changed = Rect{};
+        return false;
+    }
+    uint32_t pal[256];
+    palette_rgb(pal);
     for (const Rect& r : parts) planar_rows(picture, pal, r.y, r.y + r.h, r.x / 8, (r.x + r.w) / 8);
+    return true;
 }
 
 bool planar_updatable(const Picture& picture) {
@@ -1104,10 +1157,10 @@ bool render_update(Picture& picture, std::vector<Rect>& parts) {
     }
     parts.clear();
     if (dirty_first >= dirty_end) return false;
-    update_planar(picture, parts, 64, changed);
+    const bool fresh = update_planar(picture, parts, 64, changed);
     std::memset(dirty_tiles, 0, sizeof dirty_tiles);
     dirty_first = dirty_end = 0;
-    return true;
+    return fresh;
 }
 
 bool render_update(Picture& picture, Rect& changed) {
@@ -1115,7 +1168,10 @@ bool render_update(Picture& picture, Rect& changed) {
     if (planar_updatable(picture)) {
         if (dirty_first >= dirty_end) return false;
         static std::vector<Rect> parts;
-        update_planar(picture, parts, SIZE_MAX, changed);
+        const bool fresh = update_planar(picture, parts, SIZE_MAX, changed);
+        dirty_first = dirty_end = 0;
+        std::memset(dirty_tiles, 0, sizeof dirty_tiles);
+        return fresh;
     } else if (g.mode == 0x13) {
         uint32_t pal[256];
         palette_rgb(pal);
@@ -1138,6 +1194,7 @@ bool render_update(Picture& picture, Rect& changed) {
         changed = Rect{0, 0, picture.width, picture.height};
     } else {
         render(picture);
+        if (g.mode == 0x12) keep_shown_planes(picture);
         changed = Rect{0, 0, picture.width, picture.height};
     }
     dirty_all = false;

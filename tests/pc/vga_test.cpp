@@ -221,6 +221,68 @@ TEST_F(VgaTest, PictureUpdatesIn16ColoursNameTheTilesThatWereWritten) {
     EXPECT_EQ(kept.rgb, full.rgb);
 }
 
+TEST_F(VgaTest, PictureUpdatesIn16ColoursLeaveOutTilesWrittenBack) {
+    // An outline erased and drawn again where it was marks its tiles, yet
+    // shows nothing new: such tiles are not converted or named again.
+    set_mode(0x12);
+    pc::Picture kept, full;
+    std::vector<pc::Rect> parts;
+    ASSERT_TRUE(pc::render_update(kept, parts));
+    outportb(0x3C4, 2);
+    outportb(0x3C5, 0x0F);
+    pokeb(0xA000, 80 * 100 + 3, 0xA5);
+    pokeb(0xA000, 80 * 300 + 40, 0x18);
+    ASSERT_TRUE(pc::render_update(kept, parts));
+    ASSERT_EQ(parts.size(), 2u);
+
+    pokeb(0xA000, 80 * 100 + 3, 0x00);  // erased and drawn again
+    pokeb(0xA000, 80 * 100 + 3, 0xA5);
+    pokeb(0xA000, 80 * 300 + 40, 0x00);  // erased and drawn one pixel on
+    pokeb(0xA000, 80 * 300 + 40, 0x0C);
+    ASSERT_TRUE(pc::render_update(kept, parts));
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].x, 40 * 8);
+    EXPECT_EQ(parts[0].y, 296);
+    EXPECT_EQ(parts[0].w, 8);
+    EXPECT_EQ(parts[0].h, 8);
+    pc::render(full);
+    EXPECT_EQ(kept.rgb, full.rgb);
+
+    // Only writes undone: nothing to show, through either kind of update.
+    pokeb(0xA000, 80 * 100 + 3, 0xFF);
+    pokeb(0xA000, 80 * 100 + 3, 0xA5);
+    EXPECT_FALSE(pc::render_update(kept, parts));
+    EXPECT_TRUE(parts.empty());
+    pokeb(0xA000, 80 * 300 + 40, 0xFF);
+    pokeb(0xA000, 80 * 300 + 40, 0x0C);
+    pc::Rect r;
+    EXPECT_FALSE(pc::render_update(kept, r));
+    EXPECT_EQ(r.w, 0);
+
+    // Many frames of outlines drawn, erased and drawn again, the picture
+    // kept up to date through both kinds of update, always equal to a
+    // whole conversion.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int frame = 0; frame < 60; ++frame) {
+        for (int i = 0; i < 40; ++i) {
+            outportb(0x3C5, uint8_t(1 + next() % 15));
+            const uint16_t off = uint16_t(next() % (80 * 480));
+            const uint8_t old = peekb(0xA000, off);
+            pokeb(0xA000, off, uint8_t(next()));
+            if (i % 2) pokeb(0xA000, off, old);
+        }
+        outportb(0x3C5, 0x0F);
+        if (frame % 3 == 0) {
+            pc::render_update(kept, r);
+        } else {
+            pc::render_update(kept, parts);
+        }
+        pc::render(full);
+        ASSERT_EQ(kept.rgb, full.rgb) << "frame " << frame;
+    }
+}
+
 TEST_F(VgaTest, PictureUpdatesIn256ColoursConvertWhatDiffers) {
     set_mode(0x13);
     pc::Picture kept, full;

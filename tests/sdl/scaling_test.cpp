@@ -161,3 +161,60 @@ TEST(SharpTaps, WholeMultiplesThenOneSmoothStep) {
 }
 
 }  // namespace
+
+// In a window of one, two or four times the picture, or of no whole
+// multiple, the picture goes up by nearest pixels, whole or in parts: every
+// pixel of the view is the picture's pixel it stands over, whichever path
+// drew it.
+TEST_F(Scaling, NearestPixelsInEveryPathAndPart) {
+    const struct {
+        int w, h;
+    } windows[] = {{640, 480}, {1280, 960}, {2560, 1920}, {1000, 750}};
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (const auto& win : windows) {
+        SCOPED_TRACE(win.w);
+        SDL_Window* w = SDL_CreateWindow("scaling", 0, 0, win.w, win.h, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(w, nullptr) << SDL_GetError();
+        host::Screen screen;
+        std::string error;
+        ASSERT_TRUE(screen.open(w, "software", error)) << error;
+        screen.set_scaling(host::Scaling::Fit);
+        pc::Picture picture;
+        picture.width = 640;
+        picture.height = 480;
+        picture.rgb.resize(size_t(640) * 480);
+        for (uint32_t& p : picture.rgb) p = next() & 0xFFFFFF;
+        screen.upload(picture, pc::Rect{0, 0, 640, 480});
+        screen.flip();
+        // Then parts of 8 x 8 tiles and runs of them, each changed first.
+        for (int i = 0; i < 20; ++i) {
+            const pc::Rect part{int(next() % 70) * 8, int(next() % 55) * 8, 8 * int(1 + next() % 10), 8 * int(1 + next() % 5)};
+            for (int y = part.y; y < part.y + part.h; ++y)
+                for (int x = part.x; x < part.x + part.w; ++x) picture.rgb[size_t(y) * 640 + size_t(x)] = next() & 0xFFFFFF;
+            screen.upload(picture, part);
+        }
+        screen.flip();
+        SDL_Surface* s = SDL_GetWindowSurface(w);
+        ASSERT_NE(s, nullptr);
+        const pc::Rect v = host::screen_view(s->w, s->h, true);
+        SDL_LockSurface(s);
+        int wrong = 0;
+        for (int y = v.y; y < v.y + v.h && wrong < 5; ++y)
+            for (int x = v.x; x < v.x + v.w && wrong < 5; ++x) {
+                uint32_t got = 0;
+                std::memcpy(&got, static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch) + size_t(x) * 4, 4);
+                uint8_t r, g, b;
+                SDL_GetRGB(got, s->format, &r, &g, &b);
+                const int px = int(int64_t(x - v.x) * 640 / v.w), py = int(int64_t(y - v.y) * 480 / v.h);
+                const uint32_t want = picture.rgb[size_t(py) * 640 + size_t(px)];
+                if ((uint32_t(r) << 16 | uint32_t(g) << 8 | b) != want) {
+                    ADD_FAILURE() << "at " << x << "," << y;
+                    ++wrong;
+                }
+            }
+        SDL_UnlockSurface(s);
+        screen.close();
+        SDL_DestroyWindow(w);
+    }
+}

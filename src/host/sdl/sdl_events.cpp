@@ -10,6 +10,8 @@
 // SDL's window-system header (it brings in Xlib's) names the window's X
 // connection.
 #include <SDL_syswm.h>
+// The X library's display record, for whether it holds requests unsent.
+#include <X11/Xlibint.h>
 #define KESTRION_WATCH_X11 1
 #endif
 #endif
@@ -62,6 +64,16 @@ void EventWatch::attach(SDL_Window* window) {
 // for too, which no look at the connection would show.
 bool EventWatch::display_has_sent() const { return x_pending_ && x_pending_(display_) > 0; }
 
+// XFlush also tries to read the connection (a system call) even when it has
+// nothing to send, so it is called only when the X library's output buffer
+// holds requests.
+void EventWatch::send_requests() const {
+#ifdef KESTRION_WATCH_X11
+    const auto* d = static_cast<const _XDisplay*>(display_);
+    if (d->bufptr != d->buffer) x_flush_(display_);
+#endif
+}
+
 EventWatch::Look EventWatch::look(Clock::time_point now) {
     if (looked_ && now - last_look_ < kLookEvery && !woke_) return Look::NotYet;
     looked_ = true;
@@ -72,7 +84,14 @@ EventWatch::Look EventWatch::look(Clock::time_point now) {
     // program, a window change) are read at once; a look at SDL's queue
     // costs no system call.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return Look::Read;
-    return kind_ == Kind::X11 && display_has_sent() ? Look::Read : Look::Nothing;
+    if (kind_ != Kind::X11) return Look::Nothing;
+    // A wait watched the connection until a moment ago, and nothing came:
+    // what comes from now on ends the next wait.  Events that came along
+    // with a reply since are in the X library's queue (no system call).
+    constexpr int kQueuedAlready = 0;
+    if (watched_ && now - watched_to_ < kWatchedFresh)
+        return x_queued_(display_, kQueuedAlready) > 0 ? Look::Read : Look::Nothing;
+    return display_has_sent() ? Look::Read : Look::Nothing;
 }
 
 bool EventWatch::wait(Clock::time_point now, Clock::time_point until) {
@@ -81,21 +100,29 @@ bool EventWatch::wait(Clock::time_point now, Clock::time_point until) {
     // that came along with a reply), is not on the connection any more; a
     // look at both queues costs no system call.  The requests still
     // buffered are sent first, so that nothing the host asked for waits
-    // behind the sleep (nothing to send costs nothing either).
+    // behind the sleep.
     constexpr int kQueuedAlready = 0;
-    x_flush_(display_);
+    send_requests();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x_queued_(display_, kQueuedAlready) > 0) {
         woke_ = true;
+        watched_ = false;
         return true;
     }
     const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
-    if (ns > 0 && platform::wait_readable(x_socket_, ns)) woke_ = true;
+    if (ns > 0 && platform::wait_readable(x_socket_, ns)) {
+        woke_ = true;
+        watched_ = false;
+    } else if (ns > 0) {
+        watched_ = true;
+        watched_to_ = Clock::now();
+    }
     return true;
 }
 
 void EventWatch::read(Clock::time_point now) {
     sent_ = false;
     woke_ = false;
+    watched_ = false;
     last_read_ = now;
 }
 

@@ -13,7 +13,9 @@
 //
 // Under X the host's sleeps are waits on the display's connection as well
 // (`wait`): a key wakes the host at once and the look that follows reads it,
-// so input is taken as it comes rather than at the next look.
+// so input is taken as it comes rather than at the next look.  A look just
+// after a wait that the display did not end asks the X library nothing: the
+// wait has watched the connection up to then.
 #pragma once
 
 #include <SDL.h>
@@ -30,6 +32,8 @@ public:
     static constexpr Clock::duration kLookEvery = std::chrono::milliseconds(10);
     // Reads the events at least this often, whatever the look says.
     static constexpr Clock::duration kReadAnyway = std::chrono::milliseconds(100);
+    // A wait that ended this little before a look has watched for it.
+    static constexpr Clock::duration kWatchedFresh = std::chrono::milliseconds(1);
 
     // Once the window is open: finds out what kind of display it is on and,
     // under X, the display's connection.  Looks are for while the window
@@ -57,6 +61,7 @@ public:
 
 private:
     bool display_has_sent() const;
+    void send_requests() const;
 
     Kind kind_ = Kind::Unknown;
     using XPendingFn = int (*)(void*);
@@ -72,6 +77,9 @@ private:
     bool looked_ = false;
     bool controllers_ = false;  // a game controller or joystick is attached
     Clock::time_point last_look_{}, last_read_{};
+    // When the last wait that the display did not end was over.
+    bool watched_ = false;
+    Clock::time_point watched_to_{};
 };
 
 }  // namespace host

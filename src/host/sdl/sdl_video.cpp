@@ -317,11 +317,24 @@ void Screen::scale_into_surface(const pc::Picture& picture, pc::Rect part) {
                 continue;
             }
             const uint32_t* src = picture.rgb.data() + size_t(rows_[size_t(y)]) * size_t(pw);
-            if (same && whole_times == 2) {
-                // Twice the picture's width (a window of twice 640 x 480
-                // and the 640-wide modes): each pixel twice, no look-ups.
+            if (same && whole_times == 1) {
+                // The picture's own size: a straight copy.
                 const uint32_t* from = src + cols[0];
-                for (int i = 0; i < n / 2; ++i) dst[2 * i] = dst[2 * i + 1] = from[i] | alpha;
+                if (alpha == 0) {
+                    std::memcpy(dst, from, size_t(n) * 4);
+                } else {
+                    for (int i = 0; i < n; ++i) dst[i] = from[i] | alpha;
+                }
+            } else if (same && whole_times == 2) {
+                // Twice the picture's width (a window of twice 640 x 480
+                // and the 640-wide modes): each pixel twice, no look-ups,
+                // as one 64-bit store.
+                const uint32_t* from = src + cols[0];
+                for (int i = 0; i < n / 2; ++i) {
+                    const uint64_t v = from[i] | alpha;
+                    const uint64_t pair = v | v << 32;
+                    std::memcpy(dst + 2 * i, &pair, sizeof pair);
+                }
             } else if (same && whole_times == 4) {
                 const uint32_t* from = src + cols[0];
                 for (int i = 0; i < n / 4; ++i) {
