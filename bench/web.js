@@ -238,35 +238,16 @@ const realPage = (url) => inBrowser(async (browser, page) => {
   await waitUntil(() => look(page), "play", (s) => s.w === 640 && s.h === 480, 10000);
   await sleep(2000);
 
-  // The rectangles the page puts on its canvas, as it plays, and inside
-  // each the 8 x 8 tiles whose pixels really changed since the last
-  // upload, joined into runs along each row of tiles (at most 64, else
-  // the one rectangle around them all).
+  // The rectangles the page puts on its canvas as it plays, one list an
+  // upload.
   const rects = await page.evaluate(async (ms) => {
     const out = [];
     const put = kestrionPage.putPicture;
-    let last = null;
-    kestrionPage.putPicture = function (ptr, w, h, x, y, pw, ph) {
-      const now = new Uint32Array(Module.HEAPU8.buffer, ptr, w * h).slice();
-      const runs = [];
-      if (last && last.length === now.length) {
-        for (let ty = 0; ty < h; ty += 8) {
-          let run = -1;
-          for (let tx = 0; tx <= w; tx += 8) {
-            let changed = false;
-            for (let j = ty; j < Math.min(h, ty + 8) && !changed && tx < w; ++j)
-              for (let i = tx; i < Math.min(w, tx + 8); ++i)
-                if (now[j * w + i] !== last[j * w + i]) { changed = true; break; }
-            if (changed && run < 0) run = tx;
-            if (!changed && run >= 0) {
-              runs.push([run, ty, tx - run, Math.min(8, h - ty)]);
-              run = -1;
-            }
-          }
-        }
-      } else runs.push([0, 0, w, h]);
-      last = now;
-      out.push([performance.now(), x, y, pw, ph, runs.length > 64 ? [[x, y, pw, ph]] : runs]);
+    kestrionPage.putPicture = function (ptr, w, h, parts, count) {
+      const list = [];
+      for (let k = 0, r = parts >> 2; k < count; ++k, r += 4)
+        list.push(Array.from(Module.HEAP32.subarray(r, r + 4)));
+      out.push([performance.now(), list]);
       return put.apply(this, arguments);
     };
     await new Promise((r) => setTimeout(r, ms));
@@ -407,17 +388,21 @@ const BARE = (how, rects, fps) => {
 
 // The page's uploads grouped into frames: a new frame where the page's
 // clock moved on by more than a third of a frame since the last upload.
-// `tiles` gives each frame's changed tiles instead of the page's rectangles.
-function framesOf(rects, tiles) {
+// `around` gives each frame the one rectangle around all its parts instead.
+function framesOf(rects, around) {
   const frames = [];
   let last = -1e9;
-  for (const [t, x, y, w, h, runs] of rects) {
+  for (const [t, list] of rects) {
     if (t - last > 1000 / FPS / 3 || !frames.length) frames.push([]);
-    if (tiles) frames[frames.length - 1].push(...runs);
-    else frames[frames.length - 1].push([x, y, w, h]);
+    frames[frames.length - 1].push(...list);
     last = t;
   }
-  return frames.slice(1).filter((f) => f.length);
+  const box = (f) => {
+    const x0 = Math.min(...f.map((r) => r[0])), y0 = Math.min(...f.map((r) => r[1]));
+    const x1 = Math.max(...f.map((r) => r[0] + r[2])), y1 = Math.max(...f.map((r) => r[1] + r[3]));
+    return [[x0, y0, x1 - x0, y1 - y0]];
+  };
+  return frames.slice(1).filter((f) => f.length).map((f) => (around ? box(f) : f));
 }
 
 const barePage = (how, frames) => inBrowser(async (browser, page) => {
@@ -456,22 +441,22 @@ async function main() {
     server.kill();
   }
   const frames = framesOf(real.rects, false);
-  const tiles = framesOf(real.rects, true);
+  const around = framesOf(real.rects, true);
   const area = (list) => {
     const px = list.map((f) => f.reduce((a, r) => a + r[2] * r[3], 0)).sort((a, b) => a - b);
     return "median " + px[px.length >> 1] + " px, max " + px[px.length - 1] + " px";
   };
-  const counts = tiles.map((f) => f.length).sort((a, b) => a - b);
+  const counts = frames.map((f) => f.length).sort((a, b) => a - b);
   console.log("web: page in play: " + frames.length + " frames with " + real.rects.length + " uploads in 5 s; " +
-              "its rectangle " + area(frames) + " of 307200; the changed tiles' runs " + area(tiles) +
-              ", median " + counts[counts.length >> 1] + " runs a frame");
+              "its rectangles " + area(frames) + " of 307200, median " + counts[counts.length >> 1] +
+              " rectangles a frame; the one rectangle around them " + area(around));
   console.log(line("web: page latency, Enter on the title -> device question", real.title));
   console.log(line("web: page latency, P in play -> pause text", real.pause));
   console.log(cpuLine("web: page in play", real.cpu));
-  // The page's own upload, then the others; "rects" and "webgl" put the
-  // changed tiles' runs only.
-  const ways = [["page", "dirty", frames], ["whole", "whole", frames], ["rects", "dirty", tiles],
-                ["rects-own", "subimage", tiles], ["webgl", "webgl", tiles]];
+  // The page's own upload (each of its rectangles put from the whole
+  // buffer), then the others.
+  const ways = [["page", "dirty", frames], ["whole", "whole", frames], ["around", "dirty", around],
+                ["rects-own", "subimage", frames], ["webgl", "webgl", frames]];
   const bare = {};
   for (const [name, how, list] of ways) {
     bare[name] = await barePage(how, list);

@@ -343,7 +343,10 @@ var kestrionPage = (function () {
       events.splice(0, n);
       return n;
     },
-    putPicture: function (ptr, w, h, x, y, pw, ph) {
+    // The rectangles `count` at `parts` (x, y, w, h, four ints each) of the
+    // picture at `ptr` (RGBA, w x h) go on the canvas, each put from the
+    // one buffer.
+    putPicture: function (ptr, w, h, parts, count) {
       if (canvas.width !== w || canvas.height !== h) {
         canvas.width = w;
         canvas.height = h;
@@ -355,7 +358,8 @@ var kestrionPage = (function () {
         image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, w * h * 4), w, h);
         imageKey = key;
       }
-      ctx.putImageData(image, 0, 0, x, y, pw, ph);
+      var r = parts >> 2, heap = Module.HEAP32;
+      for (var k = 0; k < count; ++k, r += 4) ctx.putImageData(image, 0, 0, heap[r], heap[r + 1], heap[r + 2], heap[r + 3]);
       painted = true;
       if (typeof kestrionPad !== "undefined") kestrionPad.painted();
     },
