@@ -87,14 +87,37 @@ function memory(procs) {
   return { rss: rss / 1024, pss: pss / 1024 };
 }
 
+// Every thread of the processes `procs`: { key, label, ticks }, the label
+// the process's type and the thread's name (numbers at its end left out).
+function threadsOf(procs) {
+  const out = [];
+  for (const p of procs) {
+    let tasks = [];
+    try { tasks = fs.readdirSync("/proc/" + p.pid + "/task"); } catch (e) { continue; }
+    for (const t of tasks) {
+      try {
+        const stat = fs.readFileSync("/proc/" + p.pid + "/task/" + t + "/stat", "latin1");
+        const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+        const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")).replace(/[\d/]+$/, "");
+        out.push({ key: p.pid + "/" + t, label: p.type + " " + name, ticks: Number(f[11]) + Number(f[12]) });
+      } catch (e) { /* gone */ }
+    }
+  }
+  return out;
+}
+
 // The processor share (% of one core) of the chromium under `root` over
-// `ms`, in all and by process type, and its memory at the end.
+// `ms`, in all, by process type and by thread, and its memory at the end.
 async function measure(root, ms) {
   const before = new Map(tree(root).map((p) => [p.pid, p.ticks]));
+  const threadsBefore = new Map(threadsOf(tree(root)).map((t) => [t.key, t.ticks]));
   const t0 = performance.now();
   await sleep(ms);
   const procs = tree(root);
   const wall = performance.now() - t0;
+  const byThread = {};
+  for (const t of threadsOf(procs))
+    byThread[t.label] = (byThread[t.label] || 0) + (100 * (t.ticks - (threadsBefore.get(t.key) || 0)) * MS_PER_TICK) / wall;
   const byType = {};
   let total = 0;
   for (const p of procs) {
@@ -105,7 +128,7 @@ async function measure(root, ms) {
   const pct = (t) => (100 * t) / wall;
   const types = {};
   for (const k of Object.keys(byType)) types[k] = pct(byType[k]);
-  return { cpu: pct(total), types, ...memory(procs) };
+  return { cpu: pct(total), types, threads: byThread, ...memory(procs) };
 }
 
 // --- the real page ---------------------------------------------------------
@@ -120,9 +143,14 @@ const look = (page) => page.evaluate(() => {
 });
 
 // Installs in the page a watcher of the canvas's region [x, y, w, h]:
-// `__kbSig` gives the region's signature now; `__kbArm` waits for the first
-// animation frame at which the region's signature is `target` and
-// `__kbSeen` gives that moment (ms since the epoch), or null after 2 s.
+// `__kbSig` gives the region's signature now; `__kbArm` starts watching the
+// region, and `__kbSeen` gives the moments (ms since the epoch) at which it
+// first changed and at which it first showed the answer (signature
+// `target`), or nulls after 2 s.  The canvas is read whenever the page is
+// free, about every millisecond (a timer of 1 ms started from a message, so
+// that the browser's clamp of nested timers to 4 ms never applies), and at
+// every animation frame too.  What is read is the canvas's own pixels, as
+// the program's picture reached them.
 const WATCHER = () => {
   const c = document.getElementById("screen");
   const g = c.getContext("2d", { willReadFrequently: true });
@@ -136,15 +164,36 @@ const WATCHER = () => {
     return hash >>> 0;
   };
   window.__kbSig = sig;
+  const channel = new MessageChannel();
+  let poll = null;
+  channel.port1.onmessage = () => setTimeout(() => poll && poll(), 1);
   window.__kbArm = (r, target) => {
     window.__kbWait = new Promise((resolve) => {
       const until = performance.now() + 2000;
-      const frame = () => {
+      const before = sig(r);
+      let first = null;
+      const look = () => {
+        if (!poll) return;
         const now = performance.now();
-        if (sig(r) === target) resolve(performance.timeOrigin + now);
-        else if (now > until) resolve(null);
-        else requestAnimationFrame(frame);
+        const s = sig(r);
+        if (s !== before && first === null) first = performance.timeOrigin + now;
+        if (s === target) {
+          poll = null;
+          resolve({ first: first, done: performance.timeOrigin + now });
+        } else if (now > until) {
+          poll = null;
+          resolve({ first: null, done: null });
+        }
       };
+      poll = () => {
+        look();
+        if (poll) channel.port2.postMessage(0);
+      };
+      const frame = () => {
+        look();
+        if (poll) requestAnimationFrame(frame);
+      };
+      poll();
       requestAnimationFrame(frame);
     });
   };
@@ -171,9 +220,9 @@ async function tap(cdp, name) {
   await key(cdp, name, "keyUp");
 }
 
-// One press of `name` at a random moment: ms from the key's dispatch to the
-// first animation frame at which the canvas region `region` shows the
-// answer (signature `target`), or null.
+// One press of `name` at a random moment: ms from the key's dispatch to
+// the first change of the canvas region `region` and to its showing the
+// answer (signature `target`), nulls when not seen.
 async function press(page, cdp, name, region, target) {
   await sleep(150 + Math.random() * 250);
   await page.evaluate((r, t) => window.__kbArm(r, t), region, target);
@@ -182,7 +231,7 @@ async function press(page, cdp, name, region, target) {
   const up = sleep(60).then(() => key(cdp, name, "keyUp"));
   const seen = await page.evaluate(() => window.__kbSeen());
   await up;
-  return seen === null ? null : seen - t0;
+  return { first: seen.first === null ? null : seen.first - t0, done: seen.done === null ? null : seen.done - t0 };
 }
 
 function summary(list) {
@@ -256,6 +305,10 @@ const realPage = (url) => inBrowser(async (browser, page) => {
   }, 5000);
 
   const cpu = await measure(browser.process().pid, seconds * 1000);
+  const shownSize = await page.evaluate(() => {
+    const r = document.getElementById("screen").getBoundingClientRect();
+    return [Math.round(r.width), Math.round(r.height)];
+  });
 
   // P in play -> the pause text, whose look is taken from a first press
   // (the pause clears the screen, so the text's line is all it shows
@@ -272,7 +325,8 @@ const realPage = (url) => inBrowser(async (browser, page) => {
     await tap(cdp, "p");
     await sleep(200);
   }
-  return { title: summary(title), pause: summary(pause), cpu, rects };
+  const both = (list) => ({ first: summary(list.map((p) => p.first)), done: summary(list.map((p) => p.done)) });
+  return { title: both(title), pause: both(pause), cpu, rects, shownSize };
 });
 // Where the pause text shows on the 640 x 480 screen, and the device
 // question's first line on the 320 x 200 title.
@@ -283,10 +337,15 @@ const QUESTION_REGION = [100, 70, 120, 12];
 
 // The bare page: a 640 x 480 canvas whose picture changes inside the given
 // rectangles, one list a frame, drawn at `fps` with the upload `how`.
-const BARE = (how, rects, fps) => {
+const BARE = (how, rects, fps, shown) => {
   document.body.style.margin = "0";
   const c = document.createElement("canvas");
   c.width = 640; c.height = 480;
+  if (shown) {
+    c.style.width = shown[0] + "px";
+    c.style.height = shown[1] + "px";
+    c.style.imageRendering = "pixelated";
+  }
   document.body.appendChild(c);
   const W = 640, H = 480;
   const index = new Uint8Array(W * H);          // the picture, one palette index a pixel
@@ -405,9 +464,9 @@ function framesOf(rects, around) {
   return frames.slice(1).filter((f) => f.length).map((f) => (around ? box(f) : f));
 }
 
-const barePage = (how, frames) => inBrowser(async (browser, page) => {
+const barePage = (how, frames, shown) => inBrowser(async (browser, page) => {
   await page.goto("about:blank");
-  await page.evaluate(BARE, how, frames, FPS);
+  await page.evaluate(BARE, how, frames, FPS, shown);
   await sleep(1500);
   const f0 = await page.evaluate(() => window.__bareFrames());
   const cpu = await measure(browser.process().pid, seconds * 1000);
@@ -426,13 +485,42 @@ const cpuLine = (what, c) => what + ": " + c.cpu.toFixed(1) + " % of a core (" +
   Object.entries(c.types).map(([k, v]) => k + " " + v.toFixed(1)).join(", ") + "), RSS " + c.rss.toFixed(0) +
   " MB, PSS " + c.pss.toFixed(0) + " MB";
 
+// --- the native window beside it ---------------------------------------------
+
+// The build's bench_latency (the game's window under a private Xvfb, keys
+// through XTest, the X screen polled for the first changed pixel), run here
+// so that both are measured under the same load: { title, pause } of
+// { min, median, p95, max } for the outside figure ("seen"), or a reason.
+function nativeLatency(presses) {
+  const bin = process.env.KESTRION_BENCH_NATIVE || path.join(path.dirname(path.resolve(folder)), "bench_latency");
+  if (!fs.existsSync(bin)) return Promise.resolve({ why: "no " + bin });
+  return new Promise((resolve) => {
+    const child = require("child_process").spawn(bin, [String(presses), "1"], { stdio: ["ignore", "pipe", "pipe"] });
+    let text = "";
+    child.stdout.on("data", (d) => { text += d; });
+    child.stderr.on("data", () => {});
+    child.on("close", (status) => {
+      const take = (name) => {
+        const at = text.indexOf("  " + name + ":");
+        if (at < 0) return null;
+        const m = /\n\s+seen\s+([\d.]+) \/\s+([\d.]+) \/\s+([\d.]+) \/\s+([\d.]+) ms/.exec(text.slice(at));
+        return m ? { min: +m[1], median: +m[2], p95: +m[3], max: +m[4], n: presses, missed: 0 } : null;
+      };
+      const title = take("title, Enter -> device question"), pause = take("play, P -> pause text");
+      if (!title || !pause) resolve({ why: "bench_latency ended with status " + status + ": " + text.trim().split("\n").slice(-2).join(" / ") });
+      else resolve({ title, pause });
+    });
+  });
+}
+
 async function main() {
   if (!fs.existsSync(path.join(folder, "index.html"))) {
     console.log("web: no browser build in " + folder + "; left out");
     return;
   }
-  console.log("web: load average " + fs.readFileSync("/proc/loadavg", "latin1").split(" ").slice(0, 3).join(" ") +
-              " (chromium headless, software drawing: no GPU)");
+  const load = () => fs.readFileSync("/proc/loadavg", "latin1").split(" ").slice(0, 3).join(" ");
+  console.log("web: load average " + load() + " (chromium headless, software drawing: no GPU)");
+  const native = await nativeLatency(PRESSES);
   const { server, url } = await serve(path.resolve(folder));
   let real;
   try {
@@ -450,27 +538,48 @@ async function main() {
   console.log("web: page in play: " + frames.length + " frames with " + real.rects.length + " uploads in 5 s; " +
               "its rectangles " + area(frames) + " of 307200, median " + counts[counts.length >> 1] +
               " rectangles a frame; the one rectangle around them " + area(around));
-  console.log(line("web: page latency, Enter on the title -> device question", real.title));
-  console.log(line("web: page latency, P in play -> pause text", real.pause));
+  console.log("web: key -> pixels: the page's from the key's dispatch (debugging protocol) to the canvas's pixels " +
+              "(read in the page about every 1 ms); the window's from the key sent (XTest) to the X screen's " +
+              "pixels (bench_latency, polled every 0.5 ms); both to the first changed pixel of the answer's region");
+  const cases = [["title", "Enter on the title -> device question"], ["pause", "P in play -> pause text"]];
+  for (const [k, what] of cases) {
+    console.log(line("web: page latency, " + what + ", first change", real[k].first));
+    console.log(line("web: page latency, " + what + ", whole answer", real[k].done));
+    if (native.why) {
+      console.log("web: window latency, " + what + ": not measured (" + native.why + ")");
+      continue;
+    }
+    console.log(line("web: window latency, " + what, native[k]));
+    if (real[k].first)
+      console.log("web: page - window, " + what + ": median " + (real[k].first.median - native[k].median).toFixed(1) +
+                  " ms (goal <= 8), 95th " + (real[k].first.p95 - native[k].p95).toFixed(1) + " ms");
+  }
   console.log(cpuLine("web: page in play", real.cpu));
   // The page's own upload (each of its rectangles put from the whole
-  // buffer), then the others.
-  const ways = [["page", "dirty", frames], ["whole", "whole", frames], ["around", "dirty", around],
-                ["rects-own", "subimage", frames], ["webgl", "webgl", frames]];
+  // buffer), then the others; "page-scaled" is the page's upload on a canvas
+  // shown at the page's size (the page scales its picture to the window).
+  const ways = [["page", "dirty", frames], ["page-scaled", "dirty", frames], ["whole", "whole", frames],
+                ["around", "dirty", around], ["rects-own", "subimage", frames], ["webgl", "webgl", frames]];
   const bare = {};
   for (const [name, how, list] of ways) {
-    bare[name] = await barePage(how, list);
+    bare[name] = await barePage(how, list, name === "page-scaled" ? real.shownSize : null);
     console.log(cpuLine("web: bare canvas, " + name + (how === "webgl" ? " (software GL: no GPU here)" : "") +
                         ", " + bare[name].fps.toFixed(1) + " frames/s", bare[name]));
   }
   console.log("web: page / bare canvas with the page's upload: CPU " +
-              (real.cpu.cpu / bare.page.cpu).toFixed(2) + ", PSS " + (real.cpu.pss / bare.page.pss).toFixed(2));
-  const best = Object.keys(bare).sort((a, b) => bare[a].cpu - bare[b].cpu)[0];
+              (real.cpu.cpu / bare.page.cpu).toFixed(2) + " (goal <= 1.5), PSS " + (real.cpu.pss / bare.page.pss).toFixed(2) +
+              "; against the bare canvas shown at the page's size " + (real.cpu.cpu / bare["page-scaled"].cpu).toFixed(2));
+  // Where the page's extra time goes: its threads beside the bare page's.
+  const extra = Object.keys(real.cpu.threads).map((t) => [t, real.cpu.threads[t] - (bare.page.threads[t] || 0)])
+    .filter(([, v]) => Math.abs(v) >= 0.2).sort((a, b) => b[1] - a[1]);
+  console.log("web: the page's threads less the bare page's (% of a core): " +
+              extra.map(([t, v]) => t + " " + (v > 0 ? "+" : "") + v.toFixed(1)).join(", "));
+  const best = Object.keys(bare).filter((k) => k !== "page-scaled").sort((a, b) => bare[a].cpu - bare[b].cpu)[0];
   console.log("web: cheapest upload here: " + best + " (" + bare[best].cpu.toFixed(1) + " % against the page's " +
               bare.page.cpu.toFixed(1) + " %)");
-  console.log("web: load average after " + fs.readFileSync("/proc/loadavg", "latin1").split(" ").slice(0, 3).join(" "));
+  console.log("web: load average after " + load());
   if (process.env.KESTRION_BENCH_JSON) fs.writeFileSync(process.env.KESTRION_BENCH_JSON,
-    JSON.stringify({ load: fs.readFileSync("/proc/loadavg", "latin1"), title: real.title, pause: real.pause,
+    JSON.stringify({ load: fs.readFileSync("/proc/loadavg", "latin1"), title: real.title, pause: real.pause, native,
                    page: real.cpu, bare, frames: frames.length }));
 }
 

@@ -32,7 +32,8 @@ namespace host {
 
 namespace {
 
-// The page's input queue is taken this often at most.
+// The page's input queue is taken this often at most, unless input ended a
+// sleep; the pads are looked at then too.
 constexpr int64_t kPumpEveryNs = 10'000'000;
 // A program that never waits still lets the page run this often.
 constexpr int64_t kYieldEveryNs = 30'000'000;
@@ -59,6 +60,7 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
 
     bool pumped = false;
     int64_t last_pump = 0;
+    bool input_came = false;  // input ended the last sleep: it is taken at once
 
     PcKeyboard keyboard;
 
@@ -121,7 +123,8 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
 
     bool take_input(int64_t now) override {
         bool input = false;
-        if (!pumped || now - last_pump >= kPumpEveryNs) {
+        if (!pumped || input_came || now - last_pump >= kPumpEveryNs) {
+            input_came = false;
             pumped = true;
             last_pump = now;
             input = pump(now);
@@ -202,7 +205,7 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
         stats.clock = double(pacer.last_clock() - pacer.anchor_clock());
         stats.wall_ms = double(now - pacer.anchor_wall()) / 1e6;
         const int64_t ms = (until - now) / 1000000;
-        emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
+        if (page_sleep(static_cast<int>(ms < 0 ? 0 : ms))) input_came = true;
     }
 };
 
