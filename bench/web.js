@@ -172,6 +172,11 @@ const WATCHER = () => {
       const until = performance.now() + 2000;
       const before = sig(r);
       let first = null;
+      if (before === target) {
+        // The answer is there already (the last one never went): no press.
+        resolve({ first: null, done: null });
+        return;
+      }
       const look = () => {
         if (!poll) return;
         const now = performance.now();

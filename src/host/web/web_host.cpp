@@ -2,16 +2,18 @@
 // (host/common/pacer.cpp) lets it run a few milliseconds ahead of the wall
 // clock (the page's monotonic clock) and then sleeps until the wall clock has
 // caught up.  A sleep gives the page back to the browser, which runs the
-// page's handlers meanwhile: they queue the input, and the host takes the
-// queue at its next look (at most every 10 ms), as the window host reads its
-// events.  A program that is busy for long is still made to give the page a
-// moment now and then.
+// page's handlers meanwhile: they queue the input and end the sleep at once,
+// and the host takes the queue straight away, as the window host reads its
+// events when the display wakes it.  The game pads and the touches are looked
+// at every 10 ms at most as well.  A program that is busy for long is still
+// made to give the page a moment now and then.
 //
-// The picture goes to the canvas while the machine waits: only the
+// The picture goes to the canvas as soon as the program has finished it
+// (when the machine first sleeps after the screen changed): only the
 // rectangles that changed are converted into the RGBA buffer here in the
-// module's memory and put on the canvas from there.  Sound goes into the same queue and
-// resampling feed as the window host's; the page's audio callback takes it
-// out (see web_audio.cpp).
+// module's memory and put on the canvas from there.  Sound goes into the
+// same queue and resampling feed as the window host's; the page's audio
+// callback takes it out (see web_audio.cpp).
 #include "host/web/web_host.h"
 
 #include <emscripten.h>
@@ -225,7 +227,13 @@ bool WebHost::open(const Options& options, std::string& error) {
     Impl& m = *impl_;
     m.options = options;
     if (!page_attach(error)) return false;
-    set_refresh(1'000'000'000 / 60);
+    // A finished picture goes on the canvas at once, at the machine's first
+    // sleep after it changed; the browser itself composites the canvas at the
+    // display's refresh, so holding the looks to the refresh as well only
+    // made a picture wait up to a refresh longer (measured: the title's
+    // answer to Enter 29 ms against 14-18 ms without the hold, at the same
+    // processor time).
+    set_refresh(0);
     set_yield_every(kYieldEveryNs);
     begin(m, options.seconds);
     m.open = true;
