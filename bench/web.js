@@ -6,18 +6,25 @@
 //
 // FOLDER is the browser build (default build/web), SECONDS how long each
 // processor measurement lasts (default 10).  It
-//  1. plays the real page (Enter through the title and the device question,
+//  1. runs the native window's latency bench (bench_latency beside FOLDER,
+//     or KESTRION_BENCH_NATIVE) with as many presses, so that the window and
+//     the page are measured in the same run, under the same load;
+//  2. plays the real page (Enter through the title and the device question,
 //     K for the keyboard), records the rectangles the page puts on its canvas
-//     for a while, then measures its chromium's processor time and memory;
-//  2. measures the page's key -> pixels latency: Enter on the title until
+//     for a while, then measures its chromium's processor time (by process
+//     type and by thread) and memory;
+//  3. measures the page's key -> pixels latency: Enter on the title until
 //     the device question shows, P in play until the pause text shows, each
-//     pressed at a random moment through the debugging protocol and the
-//     canvas read back in the page every animation frame;
-//  3. runs a bare page in a chromium of its own that animates a 640 x 480
+//     pressed at a random moment through the debugging protocol, the canvas's
+//     region read back in the page about every millisecond (and at every
+//     animation frame), to its first change (the window's figure is the
+//     first changed pixel too) and to the whole answer;
+//  4. runs a bare page in a chromium of its own that animates a 640 x 480
 //     canvas at the game's 36.4 frames a second with the page's own upload
-//     (putImageData of the whole frame's buffer, limited to the changed
-//     rectangle, replaying the rectangles recorded in step 1), and with
-//     other uploads: the whole frame, the changed rectangle as an ImageData
+//     (putImageData of the whole frame's buffer limited to each changed
+//     rectangle, replaying the rectangles recorded in step 2), the same on a
+//     canvas shown at the page's size, and with other uploads: the one
+//     rectangle around them, the whole frame, each rectangle as an ImageData
 //     of its own size, and a WebGL texture of palette indices drawn through
 //     the palette in a shader.
 // Processor time is summed over all of a chromium's processes (browser,
@@ -309,7 +316,15 @@ const realPage = (url) => inBrowser(async (browser, page) => {
     return out;
   }, 5000);
 
-  const cpu = await measure(browser.process().pid, seconds * 1000);
+  // The page and the bare canvas with its upload are measured at the same
+  // time, each in its own chromium, so that both see the same load of the
+  // machine (which others share).
+  let cpu;
+  const bare = await barePage("dirty", framesOf(rects, false), null, async (bareRoot) => {
+    const both = await Promise.all([measure(browser.process().pid, seconds * 1000), measure(bareRoot, seconds * 1000)]);
+    cpu = both[0];
+    return both[1];
+  });
   const shownSize = await page.evaluate(() => {
     const r = document.getElementById("screen").getBoundingClientRect();
     return [Math.round(r.width), Math.round(r.height)];
@@ -331,7 +346,7 @@ const realPage = (url) => inBrowser(async (browser, page) => {
     await sleep(200);
   }
   const both = (list) => ({ first: summary(list.map((p) => p.first)), done: summary(list.map((p) => p.done)) });
-  return { title: both(title), pause: both(pause), cpu, rects, shownSize };
+  return { title: both(title), pause: both(pause), cpu, bare, rects, shownSize };
 });
 // Where the pause text shows on the 640 x 480 screen, and the device
 // question's first line on the 320 x 200 title.
@@ -469,12 +484,14 @@ function framesOf(rects, around) {
   return frames.slice(1).filter((f) => f.length).map((f) => (around ? box(f) : f));
 }
 
-const barePage = (how, frames, shown) => inBrowser(async (browser, page) => {
+// `measuring(pid)`, when given, measures the bare page's chromium (and
+// whatever else at the same time) instead of `measure`.
+const barePage = (how, frames, shown, measuring) => inBrowser(async (browser, page) => {
   await page.goto("about:blank");
   await page.evaluate(BARE, how, frames, FPS, shown);
   await sleep(1500);
   const f0 = await page.evaluate(() => window.__bareFrames());
-  const cpu = await measure(browser.process().pid, seconds * 1000);
+  const cpu = await (measuring || ((pid) => measure(pid, seconds * 1000)))(browser.process().pid);
   const f1 = await page.evaluate(() => window.__bareFrames());
   return { ...cpu, fps: (f1 - f0) / seconds };
 });
@@ -563,9 +580,11 @@ async function main() {
   // The page's own upload (each of its rectangles put from the whole
   // buffer), then the others; "page-scaled" is the page's upload on a canvas
   // shown at the page's size (the page scales its picture to the window).
-  const ways = [["page", "dirty", frames], ["page-scaled", "dirty", frames], ["whole", "whole", frames],
+  // The first was measured beside the page, the others each on its own.
+  const ways = [["page-scaled", "dirty", frames], ["whole", "whole", frames],
                 ["around", "dirty", around], ["rects-own", "subimage", frames], ["webgl", "webgl", frames]];
-  const bare = {};
+  const bare = { page: real.bare };
+  console.log(cpuLine("web: bare canvas, page (at the same time as the page), " + bare.page.fps.toFixed(1) + " frames/s", bare.page));
   for (const [name, how, list] of ways) {
     bare[name] = await barePage(how, list, name === "page-scaled" ? real.shownSize : null);
     console.log(cpuLine("web: bare canvas, " + name + (how === "webgl" ? " (software GL: no GPU here)" : "") +
