@@ -135,14 +135,7 @@ var kestrionPad = (function () {
     changes.push([kind, which, value | 0]);
     ++figures.changes;
   }
-  // The browser shows the page a pad once the pad has been used, and says
-  // so with "gamepadconnected"; until then the pads are not asked for at
-  // all, since asking keeps the browser looking at the pads (a thread of its
-  // own, a hundred times a second) for a page that has none.
-  var padSeen = false;
-  window.addEventListener("gamepadconnected", function () { padSeen = true; });
   function padsNow() {
-    if (!padSeen) return [];
     try { return navigator.getGamepads ? navigator.getGamepads() || [] : []; } catch (e) { return []; }
   }
   // A page without the focus, or hidden, lets go of what the pad holds, as

@@ -14,9 +14,6 @@ function standInPad() {
     axis(n, v) { pad.axes[n] = v; pad.timestamp++; }
   };
   navigator.getGamepads = () => [pad, null, null, null];
-  // The browser announces a pad that has been used: this one as the page
-  // has loaded.
-  window.addEventListener("load", () => window.dispatchEvent(new Event("gamepadconnected")));
 }
 
 // The standard mapping's buttons.
