@@ -6,18 +6,25 @@
 //
 // FOLDER is the browser build (default build/web), SECONDS how long each
 // processor measurement lasts (default 10).  It
-//  1. plays the real page (Enter through the title and the device question,
+//  1. runs the native window's latency bench (bench_latency beside FOLDER,
+//     or KESTRION_BENCH_NATIVE) with as many presses, so that the window and
+//     the page are measured in the same run, under the same load;
+//  2. plays the real page (Enter through the title and the device question,
 //     K for the keyboard), records the rectangles the page puts on its canvas
-//     for a while, then measures its chromium's processor time and memory;
-//  2. measures the page's key -> pixels latency: Enter on the title until
+//     for a while, then measures its chromium's processor time (by process
+//     type and by thread) and memory;
+//  3. measures the page's key -> pixels latency: Enter on the title until
 //     the device question shows, P in play until the pause text shows, each
-//     pressed at a random moment through the debugging protocol and the
-//     canvas read back in the page every animation frame;
-//  3. runs a bare page in a chromium of its own that animates a 640 x 480
+//     pressed at a random moment through the debugging protocol, the canvas's
+//     region read back in the page about every millisecond (and at every
+//     animation frame), to its first change (the window's figure is the
+//     first changed pixel too) and to the whole answer;
+//  4. runs a bare page in a chromium of its own that animates a 640 x 480
 //     canvas at the game's 36.4 frames a second with the page's own upload
-//     (putImageData of the whole frame's buffer, limited to the changed
-//     rectangle, replaying the rectangles recorded in step 1), and with
-//     other uploads: the whole frame, the changed rectangle as an ImageData
+//     (putImageData of the whole frame's buffer limited to each changed
+//     rectangle, replaying the rectangles recorded in step 2), the same on a
+//     canvas shown at the page's size, and with other uploads: the one
+//     rectangle around them, the whole frame, each rectangle as an ImageData
 //     of its own size, and a WebGL texture of palette indices drawn through
 //     the palette in a shader.
 // Processor time is summed over all of a chromium's processes (browser,
@@ -87,14 +94,37 @@ function memory(procs) {
   return { rss: rss / 1024, pss: pss / 1024 };
 }
 
+// Every thread of the processes `procs`: { key, label, ticks }, the label
+// the process's type and the thread's name (numbers at its end left out).
+function threadsOf(procs) {
+  const out = [];
+  for (const p of procs) {
+    let tasks = [];
+    try { tasks = fs.readdirSync("/proc/" + p.pid + "/task"); } catch (e) { continue; }
+    for (const t of tasks) {
+      try {
+        const stat = fs.readFileSync("/proc/" + p.pid + "/task/" + t + "/stat", "latin1");
+        const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+        const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")).replace(/[\d/]+$/, "");
+        out.push({ key: p.pid + "/" + t, label: p.type + " " + name, ticks: Number(f[11]) + Number(f[12]) });
+      } catch (e) { /* gone */ }
+    }
+  }
+  return out;
+}
+
 // The processor share (% of one core) of the chromium under `root` over
-// `ms`, in all and by process type, and its memory at the end.
+// `ms`, in all, by process type and by thread, and its memory at the end.
 async function measure(root, ms) {
   const before = new Map(tree(root).map((p) => [p.pid, p.ticks]));
+  const threadsBefore = new Map(threadsOf(tree(root)).map((t) => [t.key, t.ticks]));
   const t0 = performance.now();
   await sleep(ms);
   const procs = tree(root);
   const wall = performance.now() - t0;
+  const byThread = {};
+  for (const t of threadsOf(procs))
+    byThread[t.label] = (byThread[t.label] || 0) + (100 * (t.ticks - (threadsBefore.get(t.key) || 0)) * MS_PER_TICK) / wall;
   const byType = {};
   let total = 0;
   for (const p of procs) {
@@ -105,7 +135,7 @@ async function measure(root, ms) {
   const pct = (t) => (100 * t) / wall;
   const types = {};
   for (const k of Object.keys(byType)) types[k] = pct(byType[k]);
-  return { cpu: pct(total), types, ...memory(procs) };
+  return { cpu: pct(total), types, threads: byThread, ...memory(procs) };
 }
 
 // --- the real page ---------------------------------------------------------
@@ -120,9 +150,14 @@ const look = (page) => page.evaluate(() => {
 });
 
 // Installs in the page a watcher of the canvas's region [x, y, w, h]:
-// `__kbSig` gives the region's signature now; `__kbArm` waits for the first
-// animation frame at which the region's signature is `target` and
-// `__kbSeen` gives that moment (ms since the epoch), or null after 2 s.
+// `__kbSig` gives the region's signature now; `__kbArm` starts watching the
+// region, and `__kbSeen` gives the moments (ms since the epoch) at which it
+// first changed and at which it first showed the answer (signature
+// `target`), or nulls after 2 s.  The canvas is read whenever the page is
+// free, about every millisecond (a timer of 1 ms started from a message, so
+// that the browser's clamp of nested timers to 4 ms never applies), and at
+// every animation frame too.  What is read is the canvas's own pixels, as
+// the program's picture reached them.
 const WATCHER = () => {
   const c = document.getElementById("screen");
   const g = c.getContext("2d", { willReadFrequently: true });
@@ -136,15 +171,41 @@ const WATCHER = () => {
     return hash >>> 0;
   };
   window.__kbSig = sig;
+  const channel = new MessageChannel();
+  let poll = null;
+  channel.port1.onmessage = () => setTimeout(() => poll && poll(), 1);
   window.__kbArm = (r, target) => {
     window.__kbWait = new Promise((resolve) => {
       const until = performance.now() + 2000;
-      const frame = () => {
+      const before = sig(r);
+      let first = null;
+      if (before === target) {
+        // The answer is there already (the last one never went): no press.
+        resolve({ first: null, done: null });
+        return;
+      }
+      const look = () => {
+        if (!poll) return;
         const now = performance.now();
-        if (sig(r) === target) resolve(performance.timeOrigin + now);
-        else if (now > until) resolve(null);
-        else requestAnimationFrame(frame);
+        const s = sig(r);
+        if (s !== before && first === null) first = performance.timeOrigin + now;
+        if (s === target) {
+          poll = null;
+          resolve({ first: first, done: performance.timeOrigin + now });
+        } else if (now > until) {
+          poll = null;
+          resolve({ first: null, done: null });
+        }
       };
+      poll = () => {
+        look();
+        if (poll) channel.port2.postMessage(0);
+      };
+      const frame = () => {
+        look();
+        if (poll) requestAnimationFrame(frame);
+      };
+      poll();
       requestAnimationFrame(frame);
     });
   };
@@ -171,9 +232,9 @@ async function tap(cdp, name) {
   await key(cdp, name, "keyUp");
 }
 
-// One press of `name` at a random moment: ms from the key's dispatch to the
-// first animation frame at which the canvas region `region` shows the
-// answer (signature `target`), or null.
+// One press of `name` at a random moment: ms from the key's dispatch to
+// the first change of the canvas region `region` and to its showing the
+// answer (signature `target`), nulls when not seen.
 async function press(page, cdp, name, region, target) {
   await sleep(150 + Math.random() * 250);
   await page.evaluate((r, t) => window.__kbArm(r, t), region, target);
@@ -182,7 +243,7 @@ async function press(page, cdp, name, region, target) {
   const up = sleep(60).then(() => key(cdp, name, "keyUp"));
   const seen = await page.evaluate(() => window.__kbSeen());
   await up;
-  return seen === null ? null : seen - t0;
+  return { first: seen.first === null ? null : seen.first - t0, done: seen.done === null ? null : seen.done - t0 };
 }
 
 function summary(list) {
@@ -238,35 +299,16 @@ const realPage = (url) => inBrowser(async (browser, page) => {
   await waitUntil(() => look(page), "play", (s) => s.w === 640 && s.h === 480, 10000);
   await sleep(2000);
 
-  // The rectangles the page puts on its canvas, as it plays, and inside
-  // each the 8 x 8 tiles whose pixels really changed since the last
-  // upload, joined into runs along each row of tiles (at most 64, else
-  // the one rectangle around them all).
+  // The rectangles the page puts on its canvas as it plays, one list an
+  // upload.
   const rects = await page.evaluate(async (ms) => {
     const out = [];
     const put = kestrionPage.putPicture;
-    let last = null;
-    kestrionPage.putPicture = function (ptr, w, h, x, y, pw, ph) {
-      const now = new Uint32Array(Module.HEAPU8.buffer, ptr, w * h).slice();
-      const runs = [];
-      if (last && last.length === now.length) {
-        for (let ty = 0; ty < h; ty += 8) {
-          let run = -1;
-          for (let tx = 0; tx <= w; tx += 8) {
-            let changed = false;
-            for (let j = ty; j < Math.min(h, ty + 8) && !changed && tx < w; ++j)
-              for (let i = tx; i < Math.min(w, tx + 8); ++i)
-                if (now[j * w + i] !== last[j * w + i]) { changed = true; break; }
-            if (changed && run < 0) run = tx;
-            if (!changed && run >= 0) {
-              runs.push([run, ty, tx - run, Math.min(8, h - ty)]);
-              run = -1;
-            }
-          }
-        }
-      } else runs.push([0, 0, w, h]);
-      last = now;
-      out.push([performance.now(), x, y, pw, ph, runs.length > 64 ? [[x, y, pw, ph]] : runs]);
+    kestrionPage.putPicture = function (ptr, w, h, parts, count) {
+      const list = [];
+      for (let k = 0, r = parts >> 2; k < count; ++k, r += 4)
+        list.push(Array.from(Module.HEAP32.subarray(r, r + 4)));
+      out.push([performance.now(), list]);
       return put.apply(this, arguments);
     };
     await new Promise((r) => setTimeout(r, ms));
@@ -274,7 +316,19 @@ const realPage = (url) => inBrowser(async (browser, page) => {
     return out;
   }, 5000);
 
-  const cpu = await measure(browser.process().pid, seconds * 1000);
+  // The page and the bare canvas with its upload are measured at the same
+  // time, each in its own chromium, so that both see the same load of the
+  // machine (which others share).
+  let cpu;
+  const bare = await barePage("dirty", framesOf(rects, false), null, async (bareRoot) => {
+    const both = await Promise.all([measure(browser.process().pid, seconds * 1000), measure(bareRoot, seconds * 1000)]);
+    cpu = both[0];
+    return both[1];
+  });
+  const shownSize = await page.evaluate(() => {
+    const r = document.getElementById("screen").getBoundingClientRect();
+    return [Math.round(r.width), Math.round(r.height)];
+  });
 
   // P in play -> the pause text, whose look is taken from a first press
   // (the pause clears the screen, so the text's line is all it shows
@@ -291,7 +345,8 @@ const realPage = (url) => inBrowser(async (browser, page) => {
     await tap(cdp, "p");
     await sleep(200);
   }
-  return { title: summary(title), pause: summary(pause), cpu, rects };
+  const both = (list) => ({ first: summary(list.map((p) => p.first)), done: summary(list.map((p) => p.done)) });
+  return { title: both(title), pause: both(pause), cpu, bare, rects, shownSize };
 });
 // Where the pause text shows on the 640 x 480 screen, and the device
 // question's first line on the 320 x 200 title.
@@ -302,10 +357,15 @@ const QUESTION_REGION = [100, 70, 120, 12];
 
 // The bare page: a 640 x 480 canvas whose picture changes inside the given
 // rectangles, one list a frame, drawn at `fps` with the upload `how`.
-const BARE = (how, rects, fps) => {
+const BARE = (how, rects, fps, shown) => {
   document.body.style.margin = "0";
   const c = document.createElement("canvas");
   c.width = 640; c.height = 480;
+  if (shown) {
+    c.style.width = shown[0] + "px";
+    c.style.height = shown[1] + "px";
+    c.style.imageRendering = "pixelated";
+  }
   document.body.appendChild(c);
   const W = 640, H = 480;
   const index = new Uint8Array(W * H);          // the picture, one palette index a pixel
@@ -407,25 +467,31 @@ const BARE = (how, rects, fps) => {
 
 // The page's uploads grouped into frames: a new frame where the page's
 // clock moved on by more than a third of a frame since the last upload.
-// `tiles` gives each frame's changed tiles instead of the page's rectangles.
-function framesOf(rects, tiles) {
+// `around` gives each frame the one rectangle around all its parts instead.
+function framesOf(rects, around) {
   const frames = [];
   let last = -1e9;
-  for (const [t, x, y, w, h, runs] of rects) {
+  for (const [t, list] of rects) {
     if (t - last > 1000 / FPS / 3 || !frames.length) frames.push([]);
-    if (tiles) frames[frames.length - 1].push(...runs);
-    else frames[frames.length - 1].push([x, y, w, h]);
+    frames[frames.length - 1].push(...list);
     last = t;
   }
-  return frames.slice(1).filter((f) => f.length);
+  const box = (f) => {
+    const x0 = Math.min(...f.map((r) => r[0])), y0 = Math.min(...f.map((r) => r[1]));
+    const x1 = Math.max(...f.map((r) => r[0] + r[2])), y1 = Math.max(...f.map((r) => r[1] + r[3]));
+    return [[x0, y0, x1 - x0, y1 - y0]];
+  };
+  return frames.slice(1).filter((f) => f.length).map((f) => (around ? box(f) : f));
 }
 
-const barePage = (how, frames) => inBrowser(async (browser, page) => {
+// `measuring(pid)`, when given, measures the bare page's chromium (and
+// whatever else at the same time) instead of `measure`.
+const barePage = (how, frames, shown, measuring) => inBrowser(async (browser, page) => {
   await page.goto("about:blank");
-  await page.evaluate(BARE, how, frames, FPS);
+  await page.evaluate(BARE, how, frames, FPS, shown);
   await sleep(1500);
   const f0 = await page.evaluate(() => window.__bareFrames());
-  const cpu = await measure(browser.process().pid, seconds * 1000);
+  const cpu = await (measuring || ((pid) => measure(pid, seconds * 1000)))(browser.process().pid);
   const f1 = await page.evaluate(() => window.__bareFrames());
   return { ...cpu, fps: (f1 - f0) / seconds };
 });
@@ -441,13 +507,42 @@ const cpuLine = (what, c) => what + ": " + c.cpu.toFixed(1) + " % of a core (" +
   Object.entries(c.types).map(([k, v]) => k + " " + v.toFixed(1)).join(", ") + "), RSS " + c.rss.toFixed(0) +
   " MB, PSS " + c.pss.toFixed(0) + " MB";
 
+// --- the native window beside it ---------------------------------------------
+
+// The build's bench_latency (the game's window under a private Xvfb, keys
+// through XTest, the X screen polled for the first changed pixel), run here
+// so that both are measured under the same load: { title, pause } of
+// { min, median, p95, max } for the outside figure ("seen"), or a reason.
+function nativeLatency(presses) {
+  const bin = process.env.KESTRION_BENCH_NATIVE || path.join(path.dirname(path.resolve(folder)), "bench_latency");
+  if (!fs.existsSync(bin)) return Promise.resolve({ why: "no " + bin });
+  return new Promise((resolve) => {
+    const child = require("child_process").spawn(bin, [String(presses), "1"], { stdio: ["ignore", "pipe", "pipe"] });
+    let text = "";
+    child.stdout.on("data", (d) => { text += d; });
+    child.stderr.on("data", () => {});
+    child.on("close", (status) => {
+      const take = (name) => {
+        const at = text.indexOf("  " + name + ":");
+        if (at < 0) return null;
+        const m = /\n\s+seen\s+([\d.]+) \/\s+([\d.]+) \/\s+([\d.]+) \/\s+([\d.]+) ms/.exec(text.slice(at));
+        return m ? { min: +m[1], median: +m[2], p95: +m[3], max: +m[4], n: presses, missed: 0 } : null;
+      };
+      const title = take("title, Enter -> device question"), pause = take("play, P -> pause text");
+      if (!title || !pause) resolve({ why: "bench_latency ended with status " + status + ": " + text.trim().split("\n").slice(-2).join(" / ") });
+      else resolve({ title, pause });
+    });
+  });
+}
+
 async function main() {
   if (!fs.existsSync(path.join(folder, "index.html"))) {
     console.log("web: no browser build in " + folder + "; left out");
     return;
   }
-  console.log("web: load average " + fs.readFileSync("/proc/loadavg", "latin1").split(" ").slice(0, 3).join(" ") +
-              " (chromium headless, software drawing: no GPU)");
+  const load = () => fs.readFileSync("/proc/loadavg", "latin1").split(" ").slice(0, 3).join(" ");
+  console.log("web: load average " + load() + " (chromium headless, software drawing: no GPU)");
+  const native = await nativeLatency(PRESSES);
   const { server, url } = await serve(path.resolve(folder));
   let real;
   try {
@@ -456,36 +551,59 @@ async function main() {
     server.kill();
   }
   const frames = framesOf(real.rects, false);
-  const tiles = framesOf(real.rects, true);
+  const around = framesOf(real.rects, true);
   const area = (list) => {
     const px = list.map((f) => f.reduce((a, r) => a + r[2] * r[3], 0)).sort((a, b) => a - b);
     return "median " + px[px.length >> 1] + " px, max " + px[px.length - 1] + " px";
   };
-  const counts = tiles.map((f) => f.length).sort((a, b) => a - b);
+  const counts = frames.map((f) => f.length).sort((a, b) => a - b);
   console.log("web: page in play: " + frames.length + " frames with " + real.rects.length + " uploads in 5 s; " +
-              "its rectangle " + area(frames) + " of 307200; the changed tiles' runs " + area(tiles) +
-              ", median " + counts[counts.length >> 1] + " runs a frame");
-  console.log(line("web: page latency, Enter on the title -> device question", real.title));
-  console.log(line("web: page latency, P in play -> pause text", real.pause));
+              "its rectangles " + area(frames) + " of 307200, median " + counts[counts.length >> 1] +
+              " rectangles a frame; the one rectangle around them " + area(around));
+  console.log("web: key -> pixels: the page's from the key's dispatch (debugging protocol) to the canvas's pixels " +
+              "(read in the page about every 1 ms); the window's from the key sent (XTest) to the X screen's " +
+              "pixels (bench_latency, polled every 0.5 ms); both to the first changed pixel of the answer's region");
+  const cases = [["title", "Enter on the title -> device question"], ["pause", "P in play -> pause text"]];
+  for (const [k, what] of cases) {
+    console.log(line("web: page latency, " + what + ", first change", real[k].first));
+    console.log(line("web: page latency, " + what + ", whole answer", real[k].done));
+    if (native.why) {
+      console.log("web: window latency, " + what + ": not measured (" + native.why + ")");
+      continue;
+    }
+    console.log(line("web: window latency, " + what, native[k]));
+    if (real[k].first)
+      console.log("web: page - window, " + what + ": median " + (real[k].first.median - native[k].median).toFixed(1) +
+                  " ms (goal <= 8), 95th " + (real[k].first.p95 - native[k].p95).toFixed(1) + " ms");
+  }
   console.log(cpuLine("web: page in play", real.cpu));
-  // The page's own upload, then the others; "rects" and "webgl" put the
-  // changed tiles' runs only.
-  const ways = [["page", "dirty", frames], ["whole", "whole", frames], ["rects", "dirty", tiles],
-                ["rects-own", "subimage", tiles], ["webgl", "webgl", tiles]];
-  const bare = {};
+  // The page's own upload (each of its rectangles put from the whole
+  // buffer), then the others; "page-scaled" is the page's upload on a canvas
+  // shown at the page's size (the page scales its picture to the window).
+  // The first was measured beside the page, the others each on its own.
+  const ways = [["page-scaled", "dirty", frames], ["whole", "whole", frames],
+                ["around", "dirty", around], ["rects-own", "subimage", frames], ["webgl", "webgl", frames]];
+  const bare = { page: real.bare };
+  console.log(cpuLine("web: bare canvas, page (at the same time as the page), " + bare.page.fps.toFixed(1) + " frames/s", bare.page));
   for (const [name, how, list] of ways) {
-    bare[name] = await barePage(how, list);
+    bare[name] = await barePage(how, list, name === "page-scaled" ? real.shownSize : null);
     console.log(cpuLine("web: bare canvas, " + name + (how === "webgl" ? " (software GL: no GPU here)" : "") +
                         ", " + bare[name].fps.toFixed(1) + " frames/s", bare[name]));
   }
   console.log("web: page / bare canvas with the page's upload: CPU " +
-              (real.cpu.cpu / bare.page.cpu).toFixed(2) + ", PSS " + (real.cpu.pss / bare.page.pss).toFixed(2));
-  const best = Object.keys(bare).sort((a, b) => bare[a].cpu - bare[b].cpu)[0];
+              (real.cpu.cpu / bare.page.cpu).toFixed(2) + " (goal <= 1.5), PSS " + (real.cpu.pss / bare.page.pss).toFixed(2) +
+              "; against the bare canvas shown at the page's size " + (real.cpu.cpu / bare["page-scaled"].cpu).toFixed(2));
+  // Where the page's extra time goes: its threads beside the bare page's.
+  const extra = Object.keys(real.cpu.threads).map((t) => [t, real.cpu.threads[t] - (bare.page.threads[t] || 0)])
+    .filter(([, v]) => Math.abs(v) >= 0.2).sort((a, b) => b[1] - a[1]);
+  console.log("web: the page's threads less the bare page's (% of a core): " +
+              extra.map(([t, v]) => t + " " + (v > 0 ? "+" : "") + v.toFixed(1)).join(", "));
+  const best = Object.keys(bare).filter((k) => k !== "page-scaled").sort((a, b) => bare[a].cpu - bare[b].cpu)[0];
   console.log("web: cheapest upload here: " + best + " (" + bare[best].cpu.toFixed(1) + " % against the page's " +
               bare.page.cpu.toFixed(1) + " %)");
-  console.log("web: load average after " + fs.readFileSync("/proc/loadavg", "latin1").split(" ").slice(0, 3).join(" "));
+  console.log("web: load average after " + load());
   if (process.env.KESTRION_BENCH_JSON) fs.writeFileSync(process.env.KESTRION_BENCH_JSON,
-    JSON.stringify({ load: fs.readFileSync("/proc/loadavg", "latin1"), title: real.title, pause: real.pause,
+    JSON.stringify({ load: fs.readFileSync("/proc/loadavg", "latin1"), title: real.title, pause: real.pause, native,
                    page: real.cpu, bare, frames: frames.length }));
 }
 

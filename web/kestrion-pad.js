@@ -188,8 +188,16 @@ var kestrionPad = (function () {
   var frame = document.getElementById("frame");
   if (frame) frame.appendChild(sharp);
   function fullscreen() { return document.fullscreenElement === stage; }
-  function drawSharp() {
+  // It is drawn at the refresh after a new picture or a change of
+  // fullscreen, not at every refresh.
+  var sharpAsked = false;
+  function askSharp() {
+    if (sharpAsked) return;
+    sharpAsked = true;
     requestAnimationFrame(drawSharp);
+  }
+  function drawSharp() {
+    sharpAsked = false;
     var on = fullscreen() && canvas.width > 0 && canvas.height > 0;
     if (on !== sharpOn) {
       sharpOn = on;
@@ -211,7 +219,9 @@ var kestrionPad = (function () {
     sharpCtx.drawImage(canvas, 0, 0, w * k, h * k);
     figures.prescale = k;
   }
-  requestAnimationFrame(drawSharp);
+  document.addEventListener("fullscreenchange", askSharp);
+  window.addEventListener("resize", askSharp);
+  askSharp();
 
   return {
     // The host takes the pad's changes: up to `max`, three ints each, to
@@ -233,7 +243,10 @@ var kestrionPad = (function () {
       return gain;
     },
     // A new picture is on the canvas.
-    painted: function () { sharpDirty = true; },
+    painted: function () {
+      sharpDirty = true;
+      if (sharpOn || fullscreen()) askSharp();
+    },
     pauseHidden: function () { return settings.pauseHidden; },
     // For the tests.
     figures: function () {

@@ -43,6 +43,25 @@ var kestrionPage = (function () {
   function queue(kind, a, b, c, d) {
     if (state === "ended" || state === "asking") return;  // no program will take them
     events.push([kind, a | 0, b | 0, c | 0, d | 0]);
+    wake();
+  }
+  // The program's sleep (the host's, while the machine is ahead of the wall
+  // clock) ends at its time, or at once when input comes, so that the host
+  // takes the input as soon as it arrives rather than at its next look.
+  var woken = null;
+  function wake() {
+    if (woken) woken(1);
+  }
+  function sleep(ms) {
+    return new Promise(function (resolve) {
+      var timer = setTimeout(function () { end(0); }, ms);
+      function end(input) {
+        clearTimeout(timer);
+        woken = null;
+        resolve(input);
+      }
+      woken = end;
+    });
   }
 
   // --- sound: the audio context may only start at the player's key or click.
@@ -146,7 +165,10 @@ var kestrionPage = (function () {
     stopProgram();
   }
   function stopProgram() {
-    if (state === "running" || state === "loading") events.push([EV.Close, 0, 0, 0, 0]);
+    if (state === "running" || state === "loading") {
+      events.push([EV.Close, 0, 0, 0, 0]);
+      wake();
+    }
   }
   if (channel) channel.onmessage = function (e) {
     if (!e.data || e.data.kestrion !== "take-over" || !holding) return;
@@ -287,15 +309,21 @@ var kestrionPage = (function () {
   }
 
   // The display's refreshes that showed a new picture: the frames the
-  // player sees.
-  var painted = false, refreshes = 0, newFrames = 0;
+  // player sees.  A refresh is asked for only once a picture was painted: a
+  // page that asks for every one keeps the browser making frames at the
+  // display's rate for nothing.
+  var painted = false, refreshes = 0, newFrames = 0, refreshAsked = false;
   function refresh() {
+    refreshAsked = false;
     ++refreshes;
     if (painted) ++newFrames;
     painted = false;
-    if (state !== "ended") requestAnimationFrame(refresh);
   }
-  requestAnimationFrame(refresh);
+  function askRefresh() {
+    if (refreshAsked || state === "ended") return;
+    refreshAsked = true;
+    requestAnimationFrame(refresh);
+  }
 
   // --- the calls from the host
   var image = null, imageKey = "";
@@ -336,6 +364,11 @@ var kestrionPage = (function () {
       connectSound();
       return true;
     },
+    // The host's sleep of `ms` milliseconds: a promise of 1 when input
+    // ended it, 0 when its time did.
+    sleep: sleep,
+    // Input other than the page's events (a tap) ends the sleep too.
+    wake: wake,
     takeEvents: function (out, max) {
       var n = Math.min(max, events.length);
       var base = out >> 2;
@@ -343,7 +376,10 @@ var kestrionPage = (function () {
       events.splice(0, n);
       return n;
     },
-    putPicture: function (ptr, w, h, x, y, pw, ph) {
+    // The rectangles `count` at `parts` (x, y, w, h, four ints each) of the
+    // picture at `ptr` (RGBA, w x h) go on the canvas, each put from the
+    // one buffer.
+    putPicture: function (ptr, w, h, parts, count) {
       if (canvas.width !== w || canvas.height !== h) {
         canvas.width = w;
         canvas.height = h;
@@ -355,8 +391,10 @@ var kestrionPage = (function () {
         image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, w * h * 4), w, h);
         imageKey = key;
       }
-      ctx.putImageData(image, 0, 0, x, y, pw, ph);
+      var r = parts >> 2, heap = Module.HEAP32;
+      for (var k = 0; k < count; ++k, r += 4) ctx.putImageData(image, 0, 0, heap[r], heap[r + 1], heap[r + 2], heap[r + 3]);
       painted = true;
+      askRefresh();
       if (typeof kestrionPad !== "undefined") kestrionPad.painted();
     },
     pointerLock: function (on) {

@@ -212,6 +212,7 @@ var kestrionTouch = (function () {
       var t = e.changedTouches[k];
       taps.push([Math.round(t.clientX - r.left), Math.round(t.clientY - r.top), Math.round(r.width), Math.round(r.height)]);
       ++figures.taps;
+      if (kestrionPage.wake) kestrionPage.wake();
     }
     paused = false;  // a click ends the pause
   }, { passive: false });

@@ -2,16 +2,18 @@
 // (host/common/pacer.cpp) lets it run a few milliseconds ahead of the wall
 // clock (the page's monotonic clock) and then sleeps until the wall clock has
 // caught up.  A sleep gives the page back to the browser, which runs the
-// page's handlers meanwhile: they queue the input, and the host takes the
-// queue at its next look (at most every 10 ms), as the window host reads its
-// events.  A program that is busy for long is still made to give the page a
-// moment now and then.
+// page's handlers meanwhile: they queue the input and end the sleep at once,
+// and the host takes the queue straight away, as the window host reads its
+// events when the display wakes it.  The game pads and the touches are looked
+// at every 10 ms at most as well.  A program that is busy for long is still
+// made to give the page a moment now and then.
 //
-// The picture goes to the canvas while the machine waits: only the rectangle
-// that changed is converted into the RGBA buffer here in the module's memory
-// and put on the canvas from there.  Sound goes into the same queue and
-// resampling feed as the window host's; the page's audio callback takes it
-// out (see web_audio.cpp).
+// The picture goes to the canvas as soon as the program has finished it
+// (when the machine first sleeps after the screen changed): only the
+// rectangles that changed are converted into the RGBA buffer here in the
+// module's memory and put on the canvas from there.  Sound goes into the
+// same queue and resampling feed as the window host's; the page's audio
+// callback takes it out (see web_audio.cpp).
 #include "host/web/web_host.h"
 
 #include <emscripten.h>
@@ -32,7 +34,8 @@ namespace host {
 
 namespace {
 
-// The page's input queue is taken this often at most.
+// The page's input queue is taken this often at most, unless input ended a
+// sleep; the pads are looked at then too.
 constexpr int64_t kPumpEveryNs = 10'000'000;
 // A program that never waits still lets the page run this often.
 constexpr int64_t kYieldEveryNs = 30'000'000;
@@ -50,12 +53,16 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
     bool open = false;
     pc::Picture picture;
     pc::Picture shown;
+    std::vector<pc::Rect> parts;  // what changed in `picture` at the last look
     std::vector<uint8_t> rgba;  // the canvas's pixels, RGBA, row after row
+    int canvas_w = 0, canvas_h = 0;  // the canvas's size, once a picture went up
+    uint64_t shown_generation = 0;  // the screen's generation at the last upload
     bool force_present = true;
     bool unpaced = false;  // the program is exiting: no more sleeps
 
     bool pumped = false;
     int64_t last_pump = 0;
+    bool input_came = false;  // input ended the last sleep: it is taken at once
 
     PcKeyboard keyboard;
 
@@ -118,7 +125,8 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
 
     bool take_input(int64_t now) override {
         bool input = false;
-        if (!pumped || now - last_pump >= kPumpEveryNs) {
+        if (!pumped || input_came || now - last_pump >= kPumpEveryNs) {
+            input_came = false;
             pumped = true;
             last_pump = now;
             input = pump(now);
@@ -132,28 +140,56 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
     }
 
     // Puts what changed in the picture on the canvas (all of it after
-    // `force_present`).
+    // `force_present`).  In the 16-colour mode the machine names the few
+    // rectangles that changed; only those are converted into the RGBA
+    // buffer and put on the canvas, each from the one buffer.  In the other
+    // modes the one rectangle counts as changed at every look, so a whole
+    // picture is compared with the one shown first.
     void show() {
-        pc::Rect changed;
-        const bool fresh = pc::render_update(picture, changed);
+        const bool fresh = pc::render_update(picture, parts);
         const int w = picture.width, h = picture.height;
         if (w <= 0 || h <= 0) return;
-        const bool whole = changed.w == w && changed.h == h;
-        const bool resized = w != shown.width || h != shown.height;
+        const bool whole = parts.size() == 1 && parts[0].x == 0 && parts[0].y == 0 && parts[0].w == w &&
+                           parts[0].h == h;
+        const bool resized = w != canvas_w || h != canvas_h;
         if (!(force_present || resized || (fresh && (!whole || picture.rgb != shown.rgb)))) {
             ++stats.unchanged;
             return;
         }
         if (force_present || resized || rgba.size() != size_t(w) * size_t(h) * 4) {
-            changed = pc::Rect{0, 0, w, h};
+            parts.assign(1, pc::Rect{0, 0, w, h});
             rgba.assign(size_t(w) * size_t(h) * 4, 0);
         }
         force_present = false;
-        if (changed.w <= 0 || changed.h <= 0) return;
-        for (int y = changed.y; y < changed.y + changed.h; ++y) {
-            const uint32_t* src = picture.rgb.data() + size_t(y) * size_t(w) + size_t(changed.x);
-            uint8_t* dst = rgba.data() + (size_t(y) * size_t(w) + size_t(changed.x)) * 4;
-            for (int x = 0; x < changed.w; ++x) {
+        canvas_w = w;
+        canvas_h = h;
+        shown_generation = pc::screen_generation();
+        parts.erase(std::remove_if(parts.begin(), parts.end(), [](const pc::Rect& r) { return r.w <= 0 || r.h <= 0; }),
+                    parts.end());
+        if (parts.empty()) return;
+        double pixels = 0;
+        for (const pc::Rect& r : parts) {
+            convert(r);
+            pixels += double(r.w) * double(r.h);
+        }
+        page_put_picture(rgba.data(), w, h, parts.data(), parts.size());
+        ++stats.uploads;
+        stats.upload_pixels += pixels;
+        // `shown` is what a whole picture is compared with; after a part
+        // alone went up it is out of date, and the next whole one goes up.
+        if (parts.size() == 1 && parts[0].w == w && parts[0].h == h)
+            shown = picture;
+        else
+            shown.width = 0;
+    }
+
+    // The rectangle `r` of the picture into the RGBA buffer.
+    void convert(const pc::Rect& r) {
+        const int w = picture.width;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const uint32_t* src = picture.rgb.data() + size_t(y) * size_t(w) + size_t(r.x);
+            uint8_t* dst = rgba.data() + (size_t(y) * size_t(w) + size_t(r.x)) * 4;
+            for (int x = 0; x < r.w; ++x) {
                 const uint32_t p = src[x];
                 dst[0] = uint8_t(p >> 16);
                 dst[1] = uint8_t(p >> 8);
@@ -162,15 +198,6 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
                 dst += 4;
             }
         }
-        page_put_picture(rgba.data(), w, h, changed);
-        ++stats.uploads;
-        stats.upload_pixels += double(changed.w) * double(changed.h);
-        // `shown` is what a whole picture is compared with; after a part
-        // alone went up it is out of date, and the next whole one goes up.
-        if (whole)
-            shown = picture;
-        else
-            shown.width = 0;
     }
 
     // The page reads the figures only while the program sleeps, so they
@@ -180,7 +207,7 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
         stats.clock = double(pacer.last_clock() - pacer.anchor_clock());
         stats.wall_ms = double(now - pacer.anchor_wall()) / 1e6;
         const int64_t ms = (until - now) / 1000000;
-        emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
+        if (page_sleep(static_cast<int>(ms < 0 ? 0 : ms))) input_came = true;
     }
 };
 
@@ -188,6 +215,8 @@ namespace {
 
 // The open host, for the program's exit.
 WebHost* running = nullptr;
+// Its state, for the page's tests.
+WebHost::Impl* open_impl = nullptr;
 
 }  // namespace
 
@@ -198,11 +227,18 @@ bool WebHost::open(const Options& options, std::string& error) {
     Impl& m = *impl_;
     m.options = options;
     if (!page_attach(error)) return false;
-    set_refresh(1'000'000'000 / 60);
+    // A finished picture goes on the canvas at once, at the machine's first
+    // sleep after it changed; the browser itself composites the canvas at the
+    // display's refresh, so holding the looks to the refresh as well only
+    // made a picture wait up to a refresh longer (measured: the title's
+    // answer to Enter 29 ms against 14-18 ms without the hold, at the same
+    // processor time).
+    set_refresh(0);
     set_yield_every(kYieldEveryNs);
     begin(m, options.seconds);
     m.open = true;
     running = this;
+    open_impl = &m;
     return true;
 }
 
@@ -222,6 +258,7 @@ void WebHost::finish() {
     m.show();
     m.open = false;
     if (running == this) running = nullptr;
+    if (open_impl == &m) open_impl = nullptr;
     page_finished();
 }
 
@@ -230,6 +267,30 @@ void WebHost::audio_out(const uint8_t* samples, size_t count, unsigned rate_hz) 
 }
 
 }  // namespace host
+
+// For the page's tests, which compare the canvas with the program's picture:
+// the width and height of the picture the host last brought up to date, where
+// its pixels are (0x00RRGGBB), where a whole picture of the screen rendered
+// anew now is, and 1 when the screen has not changed since the host's last
+// upload (the canvas should then show just that picture).  Zeros while no
+// host is open.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* kestrion_picture_check() {
+    static int out[5];
+    static pc::Picture fresh;
+    out[0] = out[1] = out[2] = out[3] = out[4] = 0;
+    const host::WebHost::Impl* m = host::open_impl;
+    if (!m || m->picture.width <= 0) return out;
+    pc::render(fresh);
+    out[0] = m->picture.width;
+    out[1] = m->picture.height;
+    out[2] = int(reinterpret_cast<uintptr_t>(m->picture.rgb.data()));
+    out[3] = int(reinterpret_cast<uintptr_t>(fresh.rgb.data()));
+    out[4] = pc::screen_generation() == m->shown_generation && fresh.width == m->picture.width &&
+                     fresh.height == m->picture.height
+                 ? 1
+                 : 0;
+    return out;
+}
 
 // The program's exit, wrapped at link time.  The runtime's exit runs the
 // program's exit handlers from the page's script, and a sleep there cannot

@@ -18,8 +18,21 @@ EM_JS(int, js_page_attach, (), {
 // how many.
 EM_JS(int, js_page_events, (int* out, int max), { return kestrionPage.takeEvents(out, max); });
 
-EM_JS(void, js_page_put, (const uint8_t* rgba, int w, int h, int x, int y, int pw, int ph),
-      { kestrionPage.putPicture(rgba, w, h, x, y, pw, ph); });
+// `parts` holds `count` rectangles, four ints each (x, y, w, h).
+EM_JS(void, js_page_put, (const uint8_t* rgba, int w, int h, const int* parts, int count),
+      { kestrionPage.putPicture(rgba, w, h, parts, count); });
+
+// Sleeps `ms` milliseconds, or less when input comes (the answer is then 1).
+// The import is named as the runtime names the ones that may sleep; the
+// program is woken through the runtime's guard of callbacks, which ends it
+// quietly when it exits after waking, as the runtime's own sleep does.
+#define KESTRION_JS(...) #__VA_ARGS__
+_EM_JS(int, js_page_sleep, __asyncjs__js_page_sleep, (int ms), KESTRION_JS({
+    return Asyncify.handleSleep(function(wakeUp) {
+        kestrionPage.sleep(ms).then(function(input) { callUserCallback(function() { wakeUp(input); }); });
+    });
+}));
+#undef KESTRION_JS
 
 EM_JS(void, js_page_lock, (int on), { kestrionPage.pointerLock(on != 0); });
 
@@ -56,9 +69,13 @@ std::vector<PageEvent> page_take_events() {
     return events;
 }
 
-void page_put_picture(const uint8_t* rgba, int w, int h, pc::Rect part) {
-    js_page_put(rgba, w, h, part.x, part.y, part.w, part.h);
+static_assert(sizeof(pc::Rect) == 4 * sizeof(int), "a rectangle is four ints to the page");
+
+void page_put_picture(const uint8_t* rgba, int w, int h, const pc::Rect* parts, size_t count) {
+    js_page_put(rgba, w, h, reinterpret_cast<const int*>(parts), int(count));
 }
+
+bool page_sleep(int ms) { return js_page_sleep(ms) != 0; }
 
 void page_pointer_lock(bool on) { js_page_lock(on ? 1 : 0); }
 

@@ -38,9 +38,12 @@ WebStats& web_stats();
 bool page_attach(std::string& error);
 // Every event the page queued since the last call, oldest first.
 std::vector<PageEvent> page_take_events();
-// Puts the rectangle `part` of `rgba` (the whole picture, `w` x `h`) on the
-// canvas, which takes that size first when it differs.
-void page_put_picture(const uint8_t* rgba, int w, int h, pc::Rect part);
+// Puts the `count` rectangles `parts` of `rgba` (the whole picture, `w` x
+// `h`) on the canvas, which takes that size first when it differs.
+void page_put_picture(const uint8_t* rgba, int w, int h, const pc::Rect* parts, size_t count);
+// Gives the page back to the browser for `ms` milliseconds, or until input
+// comes: true when input ended the sleep.
+bool page_sleep(int ms);
 // Asks the page to hold the pointer (the page asks the browser, which may
 // need a click first) or to set it free.
 void page_pointer_lock(bool on);
