@@ -131,47 +131,6 @@ async function main() {
     const scrolled = await page.evaluate(() => window.scrollX + window.scrollY);
     check(scrolled === 0, "the keys do not scroll the page", scrolled);
 
-    // The canvas, put together from the rectangles that changed, is the
-    // program's picture pixel for pixel, and, whenever the screen has not
-    // changed since the last upload, a whole picture of the screen rendered
-    // anew.  Looked at twenty times over two seconds of play.
-    const exact = await page.evaluate(async () => {
-      const out = { looks: 0, host: 0, current: 0, fresh: 0, first: "" };
-      const c = document.getElementById("screen");
-      const g = c.getContext("2d");
-      const same = (d, rgb) => {
-        for (let i = 0, n = 0; n < rgb.length; i += 4, n++) {
-          const p = rgb[n];
-          if (d[i] !== ((p >> 16) & 255) || d[i + 1] !== ((p >> 8) & 255) || d[i + 2] !== (p & 255) || d[i + 3] !== 255)
-            return "pixel " + (n % c.width) + "," + ((n / c.width) | 0);
-        }
-        return "";
-      };
-      for (let k = 0; k < 20; k++) {
-        await new Promise((r) => setTimeout(r, 100));
-        const q = Module._kestrion_picture_check() >> 2, m = Module.HEAP32;
-        const w = m[q], h = m[q + 1];
-        if (w !== c.width || h !== c.height) { out.first = out.first || "canvas " + c.width + " x " + c.height + ", picture " + w + " x " + h; continue; }
-        const d = g.getImageData(0, 0, w, h).data;
-        out.looks++;
-        const host = same(d, new Uint32Array(Module.HEAPU8.buffer, m[q + 2], w * h));
-        if (!host) out.host++; else out.first = out.first || "host's picture differs at " + host;
-        if (m[q + 4]) {
-          out.current++;
-          const fresh = same(d, new Uint32Array(Module.HEAPU8.buffer, m[q + 3], w * h));
-          if (!fresh) out.fresh++; else out.first = out.first || "a fresh picture differs at " + fresh;
-        }
-      }
-      return out;
-    });
-    check(exact.looks === 20 && exact.host === 20 && exact.current >= 5 && exact.fresh === exact.current,
-          "the canvas shows the program's picture exactly",
-          exact.host + " of " + exact.looks + " looks show the host's picture, " + exact.fresh + " of " + exact.current +
-          " with the screen unchanged show a fresh picture of it" + (exact.first ? "; " + exact.first : ""));
-    const parted = await stats(page);
-    check(parted.uploadPixels / parted.uploads < 640 * 480 / 2, "play's uploads are the parts that changed",
-          Math.round(parted.uploadPixels / parted.uploads) + " pixels an upload on average");
-
     // The ship (cyan, at the lower left): still without a key, turned by
     // a held Left.
     const all = pixelsOf(await canvas(page), [0, 0, 639, 479]);
@@ -216,6 +175,49 @@ async function main() {
       await sleep(300);
     }
     check(!/no shot seen/.test(tries.join()), "Space fires a shot", tries.join("; "));
+    // The canvas, put together from the rectangles that changed, is the
+    // program's picture pixel for pixel, and, whenever the screen has not
+    // changed since the last upload, a whole picture of the screen rendered
+    // anew.  Looked at twenty times over two seconds of play, after the
+    // ship's checks: those want the start of play, before a hunter of the
+    // ship's colour comes out.
+    const exact = await page.evaluate(async () => {
+      const out = { looks: 0, host: 0, current: 0, fresh: 0, first: "" };
+      const c = document.getElementById("screen");
+      const g = c.getContext("2d");
+      const same = (d, rgb) => {
+        for (let i = 0, n = 0; n < rgb.length; i += 4, n++) {
+          const p = rgb[n];
+          if (d[i] !== ((p >> 16) & 255) || d[i + 1] !== ((p >> 8) & 255) || d[i + 2] !== (p & 255) || d[i + 3] !== 255)
+            return "pixel " + (n % c.width) + "," + ((n / c.width) | 0);
+        }
+        return "";
+      };
+      for (let k = 0; k < 20; k++) {
+        await new Promise((r) => setTimeout(r, 100));
+        const q = Module._kestrion_picture_check() >> 2, m = Module.HEAP32;
+        const w = m[q], h = m[q + 1];
+        if (w !== c.width || h !== c.height) { out.first = out.first || "canvas " + c.width + " x " + c.height + ", picture " + w + " x " + h; continue; }
+        const d = g.getImageData(0, 0, w, h).data;
+        out.looks++;
+        const host = same(d, new Uint32Array(Module.HEAPU8.buffer, m[q + 2], w * h));
+        if (!host) out.host++; else out.first = out.first || "host's picture differs at " + host;
+        if (m[q + 4]) {
+          out.current++;
+          const fresh = same(d, new Uint32Array(Module.HEAPU8.buffer, m[q + 3], w * h));
+          if (!fresh) out.fresh++; else out.first = out.first || "a fresh picture differs at " + fresh;
+        }
+      }
+      return out;
+    });
+    check(exact.looks === 20 && exact.host === 20 && exact.current >= 5 && exact.fresh === exact.current,
+          "the canvas shows the program's picture exactly",
+          exact.host + " of " + exact.looks + " looks show the host's picture, " + exact.fresh + " of " + exact.current +
+          " with the screen unchanged show a fresh picture of it" + (exact.first ? "; " + exact.first : ""));
+    const parted = await stats(page);
+    check(parted.uploadPixels / parted.uploads < 640 * 480 / 2, "play's uploads are the parts that changed",
+          Math.round(parted.uploadPixels / parted.uploads) + " pixels an upload on average");
+
     // Frames and time over five seconds of play.
     await sleep(500);
     const a = await stats(page);
