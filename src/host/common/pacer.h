@@ -2,7 +2,7 @@
 // (the window and the browser page).  The machine calls `sync` at its PC
 // calls; the pacer lets it run a few milliseconds ahead of the wall clock and
 // then sleeps until the wall clock has caught up, so that the host wakes a
-// hundred or so times a second rather than at every device event.  While
+// couple of hundred times a second rather than at every device event.  While
 // it waits, and now and then while the machine is busy, the host is given
 // its turn (`Hooks`): input, key repeat, the frame.  The pacer also ends a
 // timed run and decides when the host looks at the machine's picture.
@@ -23,13 +23,8 @@ public:
     // The machine may run this far ahead of the wall clock before the host
     // sleeps; it then sleeps until the wall clock has caught up with it.  The
     // program cannot tell (its time is the machine's), and a sleep every few
-    // milliseconds costs far less than one at every device event.  While the
-    // program waits for its timer by polling it, each sleep stands for this
-    // much of its time: 8 ms wakes the host about 125 times a second there
-    // (4 ms took 250); a key still reaches the program as soon (it is
-    // handed over at once, and the picture that answers is shown when the
-    // machine first sleeps after it).
-    static constexpr uint64_t kAheadSlack = pc::ms_to_clocks(8);
+    // milliseconds costs far less than one at every device event.
+    static constexpr uint64_t kAheadSlack = pc::ms_to_clocks(4);
     // The machine may fall this far behind the wall clock before it is made
     // to catch up.
     static constexpr uint64_t kBehindSlack = pc::ms_to_clocks(20);
