@@ -1127,12 +1127,14 @@ void keep_shown_planes(const Picture& picture) {
 
 // The 16-colour picture brought up to date through the tiles that changed,
 // which `parts` lists (at most `most` rectangles, else the one around them
-// all); their rectangle in `changed`.  False when no tile shows anything
-// new.
+// all); their rectangle in `changed`.  The marks are used up.  False when
+// no tile shows anything new.
 bool update_planar(Picture& picture, std::vector<Rect>& parts, size_t most, Rect& changed) {
     drop_unchanged_tiles(picture);
     changed = Rect{dirty_col_first * 8, dirty_first, (dirty_col_end - dirty_col_first) * 8, dirty_end - dirty_first};
     if (!tile_parts(parts, most)) parts.assign(1, changed);
+    std::memset(dirty_tiles, 0, sizeof dirty_tiles);
+    dirty_first = dirty_end = 0;
     if (parts.empty()) {
         changed = Rect{};
         return false;
@@ -1157,10 +1159,7 @@ bool render_update(Picture& picture, std::vector<Rect>& parts) {
     }
     parts.clear();
     if (dirty_first >= dirty_end) return false;
-    const bool fresh = update_planar(picture, parts, 64, changed);
-    std::memset(dirty_tiles, 0, sizeof dirty_tiles);
-    dirty_first = dirty_end = 0;
-    return fresh;
+    return update_planar(picture, parts, 64, changed);
 }
 
 bool render_update(Picture& picture, Rect& changed) {
@@ -1168,10 +1167,7 @@ bool render_update(Picture& picture, Rect& changed) {
     if (planar_updatable(picture)) {
         if (dirty_first >= dirty_end) return false;
         static std::vector<Rect> parts;
-        const bool fresh = update_planar(picture, parts, SIZE_MAX, changed);
-        dirty_first = dirty_end = 0;
-        std::memset(dirty_tiles, 0, sizeof dirty_tiles);
-        return fresh;
+        return update_planar(picture, parts, SIZE_MAX, changed);
     } else if (g.mode == 0x13) {
         uint32_t pal[256];
         palette_rgb(pal);

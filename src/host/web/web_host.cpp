@@ -149,8 +149,10 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
         const bool fresh = pc::render_update(picture, parts);
         const int w = picture.width, h = picture.height;
         if (w <= 0 || h <= 0) return;
-        const bool whole = parts.size() == 1 && parts[0].x == 0 && parts[0].y == 0 && parts[0].w == w &&
-                           parts[0].h == h;
+        const auto all_of_it = [&] {
+            return parts.size() == 1 && parts[0].x == 0 && parts[0].y == 0 && parts[0].w == w && parts[0].h == h;
+        };
+        const bool whole = all_of_it();
         const bool resized = w != canvas_w || h != canvas_h;
         if (!(force_present || resized || (fresh && (!whole || picture.rgb != shown.rgb)))) {
             ++stats.unchanged;
@@ -177,7 +179,7 @@ struct WebHost::Impl final : Pacer::Hooks, Pointer::Platform {
         stats.upload_pixels += pixels;
         // `shown` is what a whole picture is compared with; after a part
         // alone went up it is out of date, and the next whole one goes up.
-        if (parts.size() == 1 && parts[0].w == w && parts[0].h == h)
+        if (all_of_it())
             shown = picture;
         else
             shown.width = 0;
